@@ -1,0 +1,68 @@
+// Keeps the x87 unit in the state the arithmetic needs for the duration of a
+// public entry point, and leaves the caller's floating-point state as it was.
+#pragma once
+
+#include <cstdint>
+
+namespace solver {
+
+// The arithmetic relies on the x87 control word's precision field being
+// 64 bits and its rounding field being round-to-nearest; all exceptions stay
+// masked because overflow is detected by testing values, never by traps.
+// Linux starts every process with exactly this word (0x037F), so normally the
+// scope only reads it. On exit the control word is put back and the status
+// flags that the computation raised (inexact, overflow, ...) are removed, so
+// that the caller finds its floating-point environment unchanged.
+//
+// Only the x87 unit is touched: the solver does no SSE arithmetic, since all
+// of it is on Extended values (double operands are loaded and stored by x87
+// instructions).
+class FloatingPointScope {
+ public:
+  static constexpr std::uint16_t kRequiredControlWord = 0x037F;
+
+  FloatingPointScope() noexcept {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_control_));
+    __asm__ volatile("fnstsw %0" : "=m"(saved_status_));
+    if (saved_control_ != kRequiredControlWord) {
+      const std::uint16_t wanted = kRequiredControlWord;
+      __asm__ volatile("fldcw %0" : : "m"(wanted));
+    }
+  }
+
+  ~FloatingPointScope() {
+    // fnclex drops every exception flag. If the caller had flags of its own
+    // set (rare), they are put back through the whole environment.
+    if ((saved_status_ & kExceptionFlags) == 0) {
+      __asm__ volatile("fnclex");
+    } else {
+      RestoreStatusFlags();
+    }
+    if (saved_control_ != kRequiredControlWord) {
+      __asm__ volatile("fldcw %0" : : "m"(saved_control_));
+    }
+  }
+
+  FloatingPointScope(const FloatingPointScope&) = delete;
+  FloatingPointScope& operator=(const FloatingPointScope&) = delete;
+
+ private:
+  static constexpr std::uint16_t kExceptionFlags = 0x003F;
+
+  void RestoreStatusFlags() noexcept {
+    // fnstenv writes 28 bytes: control word, status word, tag word, ...
+    struct alignas(4) {
+      std::uint16_t control, pad0, status, pad1;
+      std::uint32_t rest[5];
+    } env;
+    __asm__ volatile("fnstenv %0" : "=m"(env));
+    // Remove the summary and stack-fault bits too, keep the condition codes.
+    env.status = static_cast<std::uint16_t>((env.status & ~0x00FF) | (saved_status_ & 0x00FF));
+    __asm__ volatile("fldenv %0" : : "m"(env));
+  }
+
+  std::uint16_t saved_control_;
+  std::uint16_t saved_status_;
+};
+
+}  // namespace solver

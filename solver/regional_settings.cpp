@@ -1,0 +1,76 @@
+#include "solver/regional_settings.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cwchar>
+#include <string_view>
+
+namespace solver {
+namespace {
+
+// Relaxed atomics cost nothing here and make a stray read from another
+// thread harmless; the record is still written only between user actions.
+std::atomic<char32_t> g_decimal_separator{U'.'};
+
+// POSIX resolution of the numeric category: the first non-empty of LC_ALL,
+// LC_NUMERIC, LANG; none means the C locale.
+const char* NumericLocaleName() noexcept {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+// Decodes the locale's decimal symbol in the locale's own character set and
+// returns it if it is exactly one character.
+bool SingleCharacter(locale_t locale, const char* symbol, char32_t* out) noexcept {
+  const locale_t previous = uselocale(locale);
+  std::mbstate_t state{};
+  wchar_t first = 0;
+  const std::size_t length = std::string_view(symbol).size();
+  const std::size_t used = std::mbrtowc(&first, symbol, length, &state);
+  bool single = used != 0 && used != static_cast<std::size_t>(-1) && used != static_cast<std::size_t>(-2) &&
+                used == length;
+  uselocale(previous);
+  // wchar_t holds UCS-4 code points with glibc; reject anything else.
+  static_assert(sizeof(wchar_t) == 4);
+  if (single) {
+    const auto cp = static_cast<char32_t>(first);
+    single = cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (single) *out = cp;
+  }
+  return single;
+}
+
+}  // namespace
+
+RegionalNumberSettings CurrentRegionalNumberSettings() noexcept {
+  return {g_decimal_separator.load(std::memory_order_relaxed)};
+}
+
+void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept {
+  g_decimal_separator.store(settings.decimal_separator, std::memory_order_relaxed);
+}
+
+RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment() {
+  RegionalNumberSettings settings;  // '.' unless the locale gives one character
+  // LC_CTYPE of the same locale decodes its decimal symbol correctly even in
+  // a single-byte character set.
+  const locale_t locale = newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, NumericLocaleName(), static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return settings;  // not installed
+  const char* symbol = nl_langinfo_l(RADIXCHAR, locale);
+  char32_t separator;
+  if (symbol != nullptr && SingleCharacter(locale, symbol, &separator)) {
+    settings.decimal_separator = separator;
+  }
+  freelocale(locale);
+  return settings;
+}
+
+void LoadRegionalNumberSettings() { SetRegionalNumberSettings(ReadRegionalNumberSettingsFromEnvironment()); }
+
+}  // namespace solver

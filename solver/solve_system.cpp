@@ -1,0 +1,130 @@
+#include "solver/solve_system.h"
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "solver/conversions_internal.h"
+#include "solver/extended.h"
+#include "solver/floating_point_scope.h"
+
+namespace solver {
+namespace {
+
+struct Column {
+  double row1, row2, row3;  // the value of this column in equations 1, 2, 3
+};
+
+// Rounding point: the one place where an Extended value becomes a stored
+// double. nullopt when the rounding overflows, i.e. the magnitude is at
+// least 2^1024 - 2^970; smaller values round gradually to subnormals or zero.
+std::optional<double> RoundToDouble(Extended value) noexcept {
+  const double rounded = static_cast<double>(value);
+  if (IsInfinite(rounded)) return std::nullopt;
+  return rounded;
+}
+
+// det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
+// exactly this grouping; every line is one Extended operation. Another
+// grouping or order of summation changes the last bits of the answer.
+std::optional<double> Determinant(const Column& p, const Column& q, const Column& r) noexcept {
+  const Extended p1 = p.row1, p2 = p.row2, p3 = p.row3;  // widening is exact
+  const Extended q1 = q.row1, q2 = q.row2, q3 = q.row3;
+  const Extended r1 = r.row1, r2 = r.row2, r3 = r.row3;
+
+  Extended s1 = p1 * q2;
+  s1 = s1 * r3;
+  Extended s2 = q1 * r2;
+  s2 = s2 * p3;
+  Extended s3 = p2 * q3;
+  s3 = s3 * r1;
+  Extended s = s1 + s2;
+  s = s + s3;
+
+  Extended t1 = p3 * q2;
+  t1 = t1 * r1;
+  Extended t2 = p2 * q1;
+  t2 = t2 * r3;
+  Extended t3 = q3 * r2;
+  t3 = t3 * p1;
+  Extended t = t1 + t2;
+  t = t + t3;
+
+  const Extended det = s - t;
+  return RoundToDouble(det);
+}
+
+// The quotient is rounded twice, to 64 bits by the division and then to 53
+// bits at the rounding point; that double rounding is part of the result.
+// Precondition: denominator is not zero.
+std::optional<double> Quotient(double numerator, double denominator) noexcept {
+  const Extended q = static_cast<Extended>(numerator) / static_cast<Extended>(denominator);
+  return RoundToDouble(q);
+}
+
+constexpr std::string_view kAnswerHeading = "Ответ:";
+
+}  // namespace
+
+SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSettings& settings) noexcept {
+  try {
+    FloatingPointScope scope;
+    const Utf8Char separator = EncodeUtf8(settings.decimal_separator);
+
+    // Step 1: every text is read and rounded to double in field order; the
+    // first failure ends the command, later texts are not read.
+    double k[kCoefficientCount];
+    for (std::size_t i = 0; i < kCoefficientCount; ++i) {
+      const std::optional<Extended> value = internal::ReadNumber(texts[i], separator);
+      if (!value) return DataError{};
+      const std::optional<double> coefficient = RoundToDouble(*value);
+      if (!coefficient) return DataError{};
+      k[i] = *coefficient;
+    }
+    const Column a{k[0], k[4], k[8]};
+    const Column b{k[1], k[5], k[9]};
+    const Column c{k[2], k[6], k[10]};
+    const Column d{k[3], k[7], k[11]};
+
+    // Step 2: D, Dx, Dy, Dz in this order, each rounded to double at once.
+    const std::optional<double> det = Determinant(a, b, c);
+    if (!det) return DataError{};
+    const std::optional<double> det_x = Determinant(d, b, c);
+    if (!det_x) return DataError{};
+    const std::optional<double> det_y = Determinant(a, d, c);
+    if (!det_y) return DataError{};
+    const std::optional<double> det_z = Determinant(a, b, d);
+    if (!det_z) return DataError{};
+
+    // Step 3: a zero D (of either sign) is 0/0 or a division by zero.
+    if (*det == 0) return DataError{};
+    const std::optional<double> x = Quotient(*det_x, *det);
+    if (!x) return DataError{};
+    const std::optional<double> y = Quotient(*det_y, *det);
+    if (!y) return DataError{};
+    const std::optional<double> z = Quotient(*det_z, *det);
+    if (!z) return DataError{};
+
+    // Step 4: the answer text, built in place and copied into the result once.
+    char buffer[kAnswerHeading.size() + 3 * (3 + kMaxNumberTextBytes)];
+    char* p = buffer;
+    std::memcpy(p, kAnswerHeading.data(), kAnswerHeading.size());
+    p += kAnswerHeading.size();
+    for (const auto& [name, value] : {std::pair{'x', *x}, std::pair{'y', *y}, std::pair{'z', *z}}) {
+      *p++ = '\r';
+      *p++ = name;
+      *p++ = '=';
+      p += internal::WriteNumber(value, separator, p);
+    }
+    return std::string(buffer, static_cast<std::size_t>(p - buffer));
+  } catch (...) {
+    // Running out of memory for the answer is a data error like any other.
+    return DataError{};
+  }
+}
+
+SolveOutcome SolveSystem(const CoefficientTexts& texts) noexcept {
+  return SolveSystem(texts, CurrentRegionalNumberSettings());
+}
+
+}  // namespace solver
