@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds everything from scratch and runs every test: the main build with
+# warnings as errors, the same tests under address and undefined-behaviour
+# sanitizers, the cross-compiler determinism check, a bounded fuzzing run
+# and a brief benchmark run.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" || exit 1
+
+out="$root/build/test"
+rm -rf "$out"
+mkdir -p "$out"
+jobs=$(nproc)
+passed=0
+failed=0
+failures=()
+
+step() {  # step NAME COMMAND... : runs one step, records its outcome
+  local name=$1
+  shift
+  echo
+  echo "==== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+  fi
+}
+
+main_build() {
+  cmake -S "$root" -B "$out/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLVER_WERROR=ON \
+    -DSOLVER_BUILD_BENCHMARKS=ON >/dev/null &&
+    cmake --build "$out/main" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]' ;
+  [[ ${PIPESTATUS[0]} -eq 0 ]] &&
+    ctest --test-dir "$out/main" --output-on-failure --no-tests=error -j "$jobs"
+}
+
+sanitizer_build() {
+  # Leak checking is left to the solver's own tests: the toolkit's font and
+  # platform libraries keep caches alive until exit by design.
+  cmake -S "$root" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DSOLVER_SANITIZE=ON -DSOLVER_WERROR=ON \
+    -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
+    cmake --build "$out/asan" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]' ;
+  [[ ${PIPESTATUS[0]} -eq 0 ]] &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
+    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs"
+}
+
+benchmarks_brief() {
+  "$out/main/bench/solver_bench" --benchmark_min_time=0.01 >"$out/bench.txt" 2>&1 &&
+    tail -n 5 "$out/bench.txt"
+}
+
+fuzz_bounded() {
+  bash "$root/fuzz/run.sh" "$out/fuzz" 60
+}
+
+step "main build and tests (g++, -Werror)" main_build
+step "sanitizer build and tests (clang++, address + undefined)" sanitizer_build
+step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
+  bash "$root/tests/determinism/compare_builds.sh" "$root" "$out/determinism"
+step "fuzzing for 60 s" fuzz_bounded
+step "benchmarks still run" benchmarks_brief
+
+echo
+echo "==== summary"
+for f in "${failures[@]+"${failures[@]}"}"; do echo "failed: $f"; done
+echo "steps: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
