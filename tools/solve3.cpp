@@ -1,0 +1,327 @@
+// solve3: the solver for scripts. Reads systems of twelve coefficient texts
+// from standard input, one text per line, and writes each system's answer
+// (or the data-error line) to standard output.
+//
+// The input is streamed through one buffer that holds only the system being
+// read, so memory stays flat however many systems arrive. Lines are split in
+// place and handed to the solver as views into that buffer; nothing is
+// allocated per line.
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "solver/regional_settings.h"
+#include "solver/solve_system.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: solve3 [--help]\n"
+    "\n"
+    "Solves systems of three linear equations in three unknowns,\n"
+    "  a1*x + b1*y + c1*z = d1\n"
+    "  a2*x + b2*y + c2*z = d2\n"
+    "  a3*x + b3*y + c3*z = d3\n"
+    "read from standard input as twelve lines per system, one coefficient\n"
+    "per line in the order a1 b1 c1 d1 a2 b2 c2 d2 a3 b3 c3 d3. Lines end\n"
+    "at LF or CR LF; blanks are part of a coefficient's text. Numbers use\n"
+    "the decimal separator of the numeric locale (LC_ALL, LC_NUMERIC, LANG).\n"
+    "\n"
+    "For each system, writes four lines (\"Ответ:\", \"x=...\", \"y=...\",\n"
+    "\"z=...\") or the single line \"Ошибка данных!!!! \".\n"
+    "\n"
+    "Exit status: 0 every system solved, 1 some system gave a data error,\n"
+    "2 unusable input (ends inside a system, cannot be read), output that\n"
+    "cannot be written, or a bad argument.\n";
+
+constexpr std::size_t kInitialInputCapacity = std::size_t{1} << 20;
+constexpr std::size_t kOutputCapacity = std::size_t{1} << 20;
+
+// Writes all of [data, data + size) to fd, resuming after partial writes and
+// interruptions. False on any other failure, with errno set.
+bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Best effort: if standard error itself is gone there is no one to tell.
+void Complain(std::string_view first, std::string_view second = {}, std::string_view third = {}) noexcept {
+  char line[512];
+  std::size_t size = 0;
+  for (std::string_view part : {std::string_view("solve3: "), first, second, third, std::string_view("\n")}) {
+    const std::size_t n = part.size() < sizeof line - size ? part.size() : sizeof line - size;
+    if (n == 0) continue;  // an empty part may have no storage at all
+    std::memcpy(line + size, part.data(), n);
+    size += n;
+  }
+  (void)WriteAll(STDERR_FILENO, line, size);
+}
+
+// Collects output and hands it to write(2) in large pieces. The first write
+// failure is remembered and everything after it is dropped.
+class Output {
+ public:
+  Output() : data_(static_cast<char*>(std::malloc(kOutputCapacity))) {}
+  ~Output() { std::free(data_); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool allocated() const noexcept { return data_ != nullptr; }
+  bool failed() const noexcept { return error_ != 0; }
+  int error() const noexcept { return error_; }
+
+  void Append(std::string_view text) noexcept { CopyIn(text, false); }
+
+  // The answer text separates its lines with CR; here each becomes LF, and
+  // the last line gets its LF too.
+  void AppendAnswer(std::string_view answer) noexcept {
+    CopyIn(answer, true);
+    CopyIn("\n", false);
+  }
+
+  void Flush() noexcept {
+    Write(data_, size_);
+    size_ = 0;
+  }
+
+ private:
+  void CopyIn(std::string_view text, bool cr_to_lf) noexcept {
+    while (!text.empty()) {
+      if (size_ == kOutputCapacity) Flush();
+      const std::size_t n = std::min(text.size(), kOutputCapacity - size_);
+      char* out = data_ + size_;
+      std::memcpy(out, text.data(), n);
+      if (cr_to_lf) {
+        // Three CRs in some seventy bytes: memchr finds them faster than a
+        // byte-by-byte replace.
+        char* const stop = out + n;
+        for (char* p = out; (p = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p))));) {
+          *p++ = '\n';
+        }
+      }
+      size_ += n;
+      text.remove_prefix(n);
+    }
+  }
+
+  void Write(const char* data, std::size_t size) noexcept {
+    if (error_ != 0 || size == 0) return;
+    if (!WriteAll(STDOUT_FILENO, data, size)) error_ = errno != 0 ? errno : EIO;
+  }
+
+  char* data_;
+  std::size_t size_ = 0;
+  int error_ = 0;
+};
+
+// How reading the input ended.
+enum class InputEnd { kComplete, kInsideSystem, kReadError, kOutOfMemory };
+
+struct Summary {
+  InputEnd end = InputEnd::kComplete;
+  int read_error = 0;
+  std::uint64_t systems = 0;   // complete systems read
+  std::size_t lines_over = 0;  // lines of the unfinished system
+  bool any_data_error = false;
+};
+
+// The input buffer and the split of its contents into the lines of the system
+// being read. Line positions are offsets into the buffer, so that moving or
+// growing it leaves them valid after an adjustment.
+class SystemReader {
+ public:
+  explicit SystemReader(const solver::RegionalNumberSettings& settings, Output& output)
+      : settings_(settings), output_(output) {}
+  ~SystemReader() { std::free(data_); }
+  SystemReader(const SystemReader&) = delete;
+  SystemReader& operator=(const SystemReader&) = delete;
+
+  Summary Run() noexcept {
+    Summary summary;
+    capacity_ = kInitialInputCapacity;
+    data_ = static_cast<char*>(std::malloc(capacity_));
+    if (data_ == nullptr) {
+      summary.end = InputEnd::kOutOfMemory;
+      return summary;
+    }
+    bool at_end = false;
+    while (!output_.failed()) {
+      // Every complete line in the buffer.
+      while (const char* lf = static_cast<const char*>(std::memchr(data_ + scan_, '\n', end_ - scan_))) {
+        const std::size_t lf_at = static_cast<std::size_t>(lf - data_);
+        std::size_t line_end = lf_at;
+        if (line_end > line_start_ && data_[line_end - 1] == '\r') --line_end;
+        AddLine(line_end, summary);
+        line_start_ = scan_ = lf_at + 1;
+      }
+      scan_ = end_;
+      if (at_end) break;
+      const Fill fill = Refill();
+      if (fill == Fill::kReadError) {
+        summary.end = InputEnd::kReadError;
+        summary.read_error = errno;
+        break;
+      }
+      if (fill == Fill::kNoMemory) {
+        summary.end = InputEnd::kOutOfMemory;
+        break;
+      }
+      at_end = fill == Fill::kEnd;
+    }
+    if (summary.end == InputEnd::kComplete && !output_.failed()) {
+      // A last line without its line end is still a line.
+      if (line_start_ < end_) {
+        AddLine(end_, summary);
+      }
+      if (field_count_ != 0) summary.end = InputEnd::kInsideSystem;
+    }
+    summary.lines_over = field_count_;
+    return summary;
+  }
+
+ private:
+  void AddLine(std::size_t line_end, Summary& summary) noexcept {
+    field_start_[field_count_] = line_start_;
+    field_size_[field_count_] = line_end - line_start_;
+    if (++field_count_ < solver::kCoefficientCount) return;
+
+    solver::CoefficientTexts texts;
+    for (std::size_t i = 0; i < solver::kCoefficientCount; ++i) {
+      texts[i] = std::string_view(data_ + field_start_[i], field_size_[i]);
+    }
+    const solver::SolveOutcome outcome = solver::SolveSystem(texts, settings_);
+    if (const std::string* answer = std::get_if<std::string>(&outcome)) {
+      output_.AppendAnswer(*answer);
+    } else {
+      summary.any_data_error = true;
+      output_.Append(solver::kDataErrorText);
+      output_.Append("\n");
+    }
+    ++summary.systems;
+    field_count_ = 0;
+  }
+
+  enum class Fill { kData, kEnd, kNoMemory, kReadError /* errno set */ };
+
+  // Makes room and reads once more. Gives kEnd too when the output has
+  // failed, since nothing more can be told then.
+  Fill Refill() noexcept {
+    // Before waiting for more input, let what has been answered so far go
+    // out, so that a person or a program feeding systems one by one sees
+    // each answer without having to close the input.
+    output_.Flush();
+    if (output_.failed()) return Fill::kEnd;
+
+    // Everything before the first line of the unfinished system is done
+    // with; the rest moves to the front.
+    const std::size_t keep_from = field_count_ == 0 ? line_start_ : field_start_[0];
+    if (keep_from > 0) {
+      const std::size_t kept = end_ - keep_from;
+      std::memmove(data_, data_ + keep_from, kept);
+      for (std::size_t i = 0; i < field_count_; ++i) field_start_[i] -= keep_from;
+      line_start_ -= keep_from;
+      scan_ -= keep_from;
+      end_ = kept;
+    }
+    // A system longer than a quarter of the buffer: double it, so that each
+    // read still has a good amount of room and long lines cost linear time.
+    if (capacity_ - end_ < capacity_ / 4) {
+      if (capacity_ > SIZE_MAX / 2) return Fill::kNoMemory;
+      char* grown = static_cast<char*>(std::realloc(data_, capacity_ * 2));
+      if (grown == nullptr) return Fill::kNoMemory;
+      data_ = grown;
+      capacity_ *= 2;
+    }
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, data_ + end_, capacity_ - end_);
+      if (n > 0) {
+        end_ += static_cast<std::size_t>(n);
+        return Fill::kData;
+      }
+      if (n == 0) return Fill::kEnd;
+      if (errno != EINTR) return Fill::kReadError;
+    }
+  }
+
+  const solver::RegionalNumberSettings settings_;
+  Output& output_;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t end_ = 0;         // bytes in the buffer
+  std::size_t line_start_ = 0;  // first byte of the line being read
+  std::size_t scan_ = 0;        // where the search for the next LF resumes
+  std::size_t field_count_ = 0;
+  std::size_t field_start_[solver::kCoefficientCount] = {};
+  std::size_t field_size_[solver::kCoefficientCount] = {};
+};
+
+std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  solver::LoadRegionalNumberSettings();
+
+  if (argc > 1) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+      return WriteAll(STDOUT_FILENO, kUsage.data(), kUsage.size()) ? 0 : 2;
+    }
+    Complain("unexpected argument '", argv[1], "'");
+    (void)WriteAll(STDERR_FILENO, kUsage.data(), kUsage.size());
+    return 2;
+  }
+
+  // A reader that goes away should give a message and status 2, like any
+  // other output that cannot be written, rather than end the process by a
+  // signal.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Output output;
+  if (!output.allocated()) {
+    Complain("out of memory");
+    return 2;
+  }
+  SystemReader reader(solver::CurrentRegionalNumberSettings(), output);
+  const Summary summary = reader.Run();
+  output.Flush();
+
+  if (output.failed()) {
+    Complain("cannot write standard output: ", ErrorText(output.error()));
+    return 2;
+  }
+  switch (summary.end) {
+    case InputEnd::kComplete:
+      return summary.any_data_error ? 1 : 0;
+    case InputEnd::kInsideSystem: {
+      const std::string detail = "the input ends inside system " + std::to_string(summary.systems + 1) +
+                                 ", after " + std::to_string(summary.lines_over) + " of its 12 lines";
+      Complain(detail);
+      return 2;
+    }
+    case InputEnd::kReadError:
+      Complain("cannot read standard input: ", ErrorText(summary.read_error));
+      return 2;
+    case InputEnd::kOutOfMemory:
+      Complain("out of memory");
+      return 2;
+  }
+  return 2;
+}
