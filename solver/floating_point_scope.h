@@ -31,12 +31,18 @@ class FloatingPointScope {
   }
 
   ~FloatingPointScope() {
-    // fnclex drops every exception flag. If the caller had flags of its own
-    // set (rare), they are put back through the whole environment.
-    if ((saved_status_ & kExceptionFlags) == 0) {
-      __asm__ volatile("fnclex");
-    } else {
-      RestoreStatusFlags();
+    // Exact computations raise nothing, and then the costly clearing (fnclex
+    // is microcoded and waits for the unit) is skipped. fnclex drops every
+    // exception flag; if the caller had flags of its own set (rare), they
+    // are put back through the whole environment instead.
+    std::uint16_t status;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    if ((status & kExceptionFlags) != (saved_status_ & kExceptionFlags)) {
+      if ((saved_status_ & kExceptionFlags) == 0) {
+        __asm__ volatile("fnclex");
+      } else {
+        RestoreStatusFlags();
+      }
     }
     if (saved_control_ != kRequiredControlWord) {
       __asm__ volatile("fldcw %0" : : "m"(saved_control_));

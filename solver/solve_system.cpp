@@ -4,7 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "solver/conversions_internal.h"
+#include "solver/read_number.h"
+#include "solver/write_number.h"
 #include "solver/extended.h"
 #include "solver/floating_point_scope.h"
 
