@@ -7,8 +7,21 @@
 
 namespace solver {
 
-EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid floating point value") {}
+namespace {
+
+std::string ConversionMessage(std::string_view text) {
+  constexpr std::string_view kTail = "' is not a valid floating point value";
+  std::string message;
+  message.reserve(1 + text.size() + kTail.size());
+  message += '\'';
+  message += text;
+  message += kTail;
+  return message;
+}
+
+}  // namespace
+
+EConvertError::EConvertError(std::string_view text) : std::runtime_error(ConversionMessage(text)) {}
 
 std::optional<Extended> TryTextToNumber(std::string_view text, char32_t decimal_separator) noexcept {
   FloatingPointScope scope;

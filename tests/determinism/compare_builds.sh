@@ -40,7 +40,7 @@ for compiler in g++ clang++; do
     dir="$work/build-${compiler}-${flags// /_}"
     cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compiler" \
       -DCMAKE_CXX_FLAGS="$flags" -DSOLVER_BUILD_UI=OFF -DSOLVER_BUILD_TESTS=OFF -DSOLVER_WERROR=ON >/dev/null
-    cmake --build "$dir" --target solve3 -j "$(nproc)" >/dev/null
+    cmake --build "$dir" --target solve3 -j "$(nproc)" >"$dir.log" 2>&1 || { echo "determinism: the $name build failed:"; tail -n 30 "$dir.log"; exit 1; }
     LC_ALL=C "$dir/tools/solve3" < "$work/input.txt" > "$work/output-${compiler}-${flags// /_}.txt" || true
     sum=$(sha256sum < "$work/output-${compiler}-${flags// /_}.txt" | cut -d' ' -f1)
     printf '%-22s %s\n' "$name" "$sum"

@@ -1,0 +1,202 @@
+// The decimal separator from the user's numeric locale, and the conversions
+// that follow the process-wide record.
+#include "solver/regional_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fp_test_support.h"
+#include "solver/number_to_text.h"
+#include "solver/solve_system.h"
+#include "solver/text_to_number.h"
+
+namespace {
+
+constexpr const char* kRussian = "ru_RU.UTF-8";
+constexpr const char* kGerman = "de_DE.UTF-8";
+constexpr const char* kMissing = "xx_XX.UTF-8";  // never generated
+
+bool LocaleIsInstalled(const char* name) {
+  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  freelocale(locale);
+  return true;
+}
+
+// Every variable that could take part in resolving a locale, saved and put
+// back, with the process-wide record, around each test.
+class RegionalSettingsTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kVariables[] = {"LC_ALL",   "LC_NUMERIC", "LANG",    "LC_CTYPE",
+                                               "LC_MONETARY", "LANGUAGE", "LOCPATH"};
+
+  void SetUp() override {
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    saved_settings_ = solver::CurrentRegionalNumberSettings();
+  }
+
+  void TearDown() override {
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) {
+        setenv(kVariables[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kVariables[i]);
+      }
+    }
+    solver::SetRegionalNumberSettings(saved_settings_);
+  }
+
+  // nullptr leaves the variable unset; "" sets it empty.
+  static void Set(const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+
+ private:
+  std::vector<std::optional<std::string>> saved_;
+  solver::RegionalNumberSettings saved_settings_;
+};
+
+struct EnvironmentCase {
+  const char* name;
+  const char* lc_all;
+  const char* lc_numeric;
+  const char* lang;
+  const char* other_variable;  // "NAME=value" of a variable that must not count, or nullptr
+  char32_t separator;
+};
+
+// Fault: the variables resolved in another order, an empty value taken as a
+// locale name, the wrong category read, a missing locale not falling back to
+// ".", or a separator cached from an earlier reading.
+TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
+  const EnvironmentCase cases[] = {
+      {"LANG Russian gives a comma", nullptr, nullptr, kRussian, nullptr, U','},
+      {"LANG C gives a dot", nullptr, nullptr, "C", nullptr, U'.'},
+      {"LANG German gives a comma", nullptr, nullptr, kGerman, nullptr, U','},
+      {"nothing set gives a dot", nullptr, nullptr, nullptr, nullptr, U'.'},
+      {"LANG POSIX gives a dot", nullptr, nullptr, "POSIX", nullptr, U'.'},
+      {"LANG C.UTF-8 gives a dot", nullptr, nullptr, "C.UTF-8", nullptr, U'.'},
+      {"a locale name without the canonical codeset spelling", nullptr, nullptr, "ru_RU.utf8", nullptr, U','},
+      {"LC_NUMERIC overrides LANG towards a comma", nullptr, kRussian, "C", nullptr, U','},
+      {"LC_NUMERIC overrides LANG towards a dot", nullptr, "C", kRussian, nullptr, U'.'},
+      {"LC_ALL overrides LC_NUMERIC and LANG towards a dot", "C", kRussian, kRussian, nullptr, U'.'},
+      {"LC_ALL overrides LC_NUMERIC and LANG towards a comma", kGerman, "C", "C", nullptr, U','},
+      {"an empty LC_ALL counts as unset", "", nullptr, kRussian, nullptr, U','},
+      {"an empty LC_ALL and LC_NUMERIC count as unset", "", "", kRussian, nullptr, U','},
+      {"an empty LC_ALL leaves LC_NUMERIC in force", "", "C", kRussian, nullptr, U'.'},
+      {"a locale that is not installed gives a dot", nullptr, nullptr, kMissing, nullptr, U'.'},
+      {"a numeric locale that is not installed gives a dot", nullptr, kMissing, kRussian, nullptr, U'.'},
+      {"LC_CTYPE does not count", nullptr, nullptr, "C", "LC_CTYPE=ru_RU.UTF-8", U'.'},
+      {"LC_MONETARY does not count", nullptr, nullptr, "C", "LC_MONETARY=ru_RU.UTF-8", U'.'},
+      {"LC_MONETARY does not count against LC_NUMERIC", nullptr, kRussian, "C", "LC_MONETARY=C.UTF-8", U','},
+      {"LANGUAGE does not count", nullptr, nullptr, "C", "LANGUAGE=ru_RU.UTF-8", U'.'},
+  };
+  std::string skipped;
+  for (const EnvironmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* missing = nullptr;
+    for (const char* needed : {c.lc_all, c.lc_numeric, c.lang}) {
+      if (needed != nullptr && *needed != '\0' && needed != kMissing && !LocaleIsInstalled(needed)) missing = needed;
+    }
+    if (missing != nullptr) {
+      skipped += std::string("\n  ") + c.name + " (needs " + missing + ")";
+      continue;
+    }
+    for (const char* name : kVariables) unsetenv(name);
+    Set("LC_ALL", c.lc_all);
+    Set("LC_NUMERIC", c.lc_numeric);
+    Set("LANG", c.lang);
+    if (c.other_variable != nullptr) {
+      const std::string assignment = c.other_variable;
+      const std::size_t equals = assignment.find('=');
+      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+    }
+    const solver::RegionalNumberSettings settings = solver::ReadRegionalNumberSettingsFromEnvironment();
+    EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(c.separator));
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
+}
+
+// Fault: reading the locale by switching the process's C locale and leaving
+// it switched.
+TEST_F(RegionalSettingsTest, LeavesTheProcessLocaleAlone) {
+  if (!LocaleIsInstalled(kRussian)) GTEST_SKIP() << "locale " << kRussian << " is not generated on this machine";
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  Set("LANG", kRussian);
+  static_cast<void>(solver::ReadRegionalNumberSettingsFromEnvironment());
+  solver::LoadRegionalNumberSettings();
+  EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
+}
+
+std::string Printable(const solver::SolveOutcome& outcome) {
+  if (std::holds_alternative<solver::DataError>(outcome)) return "DataError";
+  std::string text = std::get<std::string>(outcome);
+  for (char& c : text) {
+    if (c == '\r') c = '|';
+  }
+  return text;
+}
+
+// After a load, the entry points without explicit settings read and write
+// with the new separator.
+void ExpectConversionsUse(char32_t separator, const std::string& written) {
+  const std::string one_and_half = "1" + written + "5";
+  const std::string other = separator == U',' ? "1.5" : "1,5";
+  EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
+            static_cast<std::uint32_t>(separator));
+  EXPECT_EQ(solver_test::BitsOf(solver::TextToNumber(one_and_half)),
+            (solver_test::ExtendedBits{0xC000000000000000, 0x3FFF}));
+  EXPECT_THROW(solver::TextToNumber(other), solver::EConvertError);
+  EXPECT_EQ(solver::NumberToText(-2.5), "-2" + written + "5");
+  const std::string d2 = one_and_half;
+  const solver::CoefficientTexts texts = {"2", "0", "0", "3", "0", "1", "0", d2, "0", "0", "-4", "10"};
+  EXPECT_EQ(Printable(solver::SolveSystem(texts)),
+            "Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5");
+}
+
+// Fault: the process-wide record not written by a load, not read by the
+// conversions, or not reloaded afresh.
+TEST_F(RegionalSettingsTest, ConversionsFollowTheLoadedSettings) {
+  if (!LocaleIsInstalled(kRussian)) GTEST_SKIP() << "locale " << kRussian << " is not generated on this machine";
+  {
+    SCOPED_TRACE("LANG=ru_RU.UTF-8");
+    Set("LANG", kRussian);
+    solver::LoadRegionalNumberSettings();
+    ExpectConversionsUse(U',', ",");
+  }
+  {
+    SCOPED_TRACE("LANG=C afterwards");
+    Set("LANG", "C");
+    solver::LoadRegionalNumberSettings();
+    ExpectConversionsUse(U'.', ".");
+  }
+  {
+    SCOPED_TRACE("LC_NUMERIC=ru_RU.UTF-8 afterwards");
+    Set("LC_NUMERIC", kRussian);
+    solver::LoadRegionalNumberSettings();
+    ExpectConversionsUse(U',', ",");
+  }
+  {
+    SCOPED_TRACE("a separator outside ASCII set directly");
+    solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'\u066B'});
+    ExpectConversionsUse(U'\u066B', "\u066B");
+  }
+}
+
+}  // namespace
