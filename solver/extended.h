@@ -1,6 +1,7 @@
 // The working format of every computation: the x87 80-bit extended format.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -33,8 +34,11 @@ inline constexpr Extended kExtendedMax = std::numeric_limits<Extended>::max();
 // True for +inf and -inf. Written as a comparison so that it stays a plain
 // x87 compare and does not depend on library classification functions.
 constexpr bool IsInfinite(Extended v) noexcept { return v > kExtendedMax || v < -kExtendedMax; }
+// For doubles the test is on the bits: a comparison would run on the SSE
+// unit and raise its denormal flag for a subnormal operand.
 constexpr bool IsInfinite(double v) noexcept {
-  return v > std::numeric_limits<double>::max() || v < -std::numeric_limits<double>::max();
+  return (std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63)) == (std::uint64_t{0x7FF} << 52);
 }
+constexpr bool IsZero(double v) noexcept { return (std::bit_cast<std::uint64_t>(v) << 1) == 0; }
 
 }  // namespace solver

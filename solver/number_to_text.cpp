@@ -1,17 +1,14 @@
 #include "solver/number_to_text.h"
 
-#include "solver/floating_point_scope.h"
 #include "solver/write_number.h"
 
 namespace solver {
 
 DecimalForm ToDecimalForm(double value) noexcept {
-  FloatingPointScope scope;
   return internal::detail::ToDecimalFormInScope(value);
 }
 
 std::size_t WriteNumberText(double value, char32_t decimal_separator, char* out) noexcept {
-  FloatingPointScope scope;
   return internal::WriteNumber(value, EncodeUtf8(decimal_separator), out);
 }
 

@@ -1,10 +1,10 @@
-// Reading a number without the floating-point scope of the public entry
-// points, for callers that hold one already (the solve command reads twelve
-// texts under one scope). Inline so that the Extended result stays in a
-// register: across a call it would go through memory as a slow 10-byte store
-// and load.
+// Reading a number: the syntax, and the value in two equivalent ways, in
+// integer arithmetic for the common case and with x87 operations for the
+// rest. Inline so that the Extended values stay in registers: across a call
+// they would go through memory as slow 10-byte stores and loads.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -12,65 +12,99 @@
 
 #include "solver/extended.h"
 #include "solver/power_of_ten.h"
+#include "solver/soft_extended.h"
 #include "solver/utf8.h"
 
-namespace solver {
-
-// Precondition of everything here: a FloatingPointScope is active.
-namespace internal {
-namespace detail {
+namespace solver::internal {
 
 inline constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The mantissa accumulator. Every integer below 2^64 is exact in Extended, so
-// while the digits read so far stay below 2^64 the rounded steps
-// acc * 10 and acc + digit are exact and an integer register gives the same
-// value faster. From the first digit that would leave that range on, each
-// step is the rounded Extended operation.
-class Accumulator {
+// The mantissa: acc = acc * 10 + digit over all its digits, each operation
+// rounded to Extended. Every integer below 2^64 is exact in Extended, so
+// while the digits read so far stay below 2^64 those steps are exact and an
+// integer register gives the same value; checking the syntax therefore needs
+// no floating-point operation at all. The digits from the first one that
+// would leave that range on are accumulated later, with rounded Extended
+// operations, by ExtendedValue.
+class Mantissa {
  public:
-  void Add(unsigned digit) noexcept {
-    if (!extended_) {
+  void Add(const char* digit) noexcept {
+    if (rest_ == nullptr) {
       // small_ < kExactLimit guarantees small_ * 10 + 9 < 2^64.
       if (small_ < kExactLimit) {
-        small_ = small_ * 10 + digit;
+        const unsigned d = static_cast<unsigned>(*digit - '0');
+        small_ = small_ * 10 + d;
+        if (d != 0) {
+          stripped_ = small_;
+          trailing_zeros_ = 0;
+        } else {
+          ++trailing_zeros_;
+        }
         return;
       }
-      value_ = static_cast<Extended>(small_);  // exact: small_ < 2^64
-      extended_ = true;
+      rest_ = digit;
     }
-    value_ = value_ * 10;
-    value_ = value_ + static_cast<Extended>(digit);
+    end_ = digit + 1;
   }
 
-  Extended value() const noexcept { return extended_ ? value_ : static_cast<Extended>(small_); }
+  bool exact() const noexcept { return rest_ == nullptr; }
+  std::uint64_t small() const noexcept { return small_; }
+  // small() without its trailing zero digits, and their count.
+  std::uint64_t stripped() const noexcept { return stripped_; }
+  std::int32_t trailing_zeros() const noexcept { return trailing_zeros_; }
+
+  // Precondition: a FloatingPointScope is active. Between rest_ and end_ only
+  // digits and the separator can stand, and no byte of a separator is a
+  // digit (a digit would have been read as one), so skipping non-digits
+  // skips exactly the separator.
+  Extended ExtendedValue() const noexcept {
+    Extended acc = static_cast<Extended>(small_);  // exact: small_ < 2^64
+    for (const char* p = rest_; p != end_; ++p) {
+      if (!IsDigit(*p)) continue;
+      acc = acc * 10;
+      acc = acc + static_cast<Extended>(*p - '0');
+    }
+    return acc;
+  }
 
  private:
   static constexpr std::uint64_t kExactLimit = 1844674407370955161u;  // floor((2^64 - 1) / 10)
   std::uint64_t small_ = 0;
-  Extended value_ = 0;
-  bool extended_ = false;
+  std::uint64_t stripped_ = 0;
+  std::int32_t trailing_zeros_ = 0;
+  const char* rest_ = nullptr;  // first digit not in small_
+  const char* end_ = nullptr;   // one past the last digit
 };
 
-}  // namespace detail
+struct ParsedNumber {
+  bool negative = false;
+  std::int32_t decimal_exponent = 0;  // clamped at -kScaleLimit
+  Mantissa mantissa;
 
-// Always inlined: the solve command calls it in one loop, and a real call
-// would pass the Extended result through memory.
-[[gnu::always_inline]] inline std::optional<Extended> ReadNumber(std::string_view text, const Utf8Char& separator) noexcept {
+  // The integer path applies: an exact mantissa, and either zero (which
+  // stays zero whatever the exponent) or a scaling without table C, which
+  // stays in the normal Extended range.
+  bool IntegerPath() const noexcept {
+    return mantissa.exact() && (mantissa.small() == 0 || (decimal_exponent > -512 && decimal_exponent < 512));
+  }
+};
+
+// The accepted form: blank* [+|-] digit* [separator digit*]
+// [(E|e) [+|-] digit*] blank*, with a digit or the separator in the mantissa.
+// Integer work only: no floating-point operation, no scope needed.
+inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber* out) noexcept {
   const char* p = text.data();
   const char* const end = p + text.size();
 
   while (p != end && *p == ' ') ++p;
 
-  bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
+    out->negative = *p == '-';
     ++p;
   }
 
   const char* const mantissa_start = p;
-  detail::Accumulator accumulator;
-  while (p != end && detail::IsDigit(*p)) accumulator.Add(static_cast<unsigned>(*p++ - '0'));
+  for (; p != end && IsDigit(*p); ++p) out->mantissa.Add(p);
 
   // The fraction digits continue the same accumulator; only their count
   // matters for the exponent. 64 bits: a field has no length limit.
@@ -80,12 +114,12 @@ class Accumulator {
       (separator.size == 1 || (static_cast<std::size_t>(end - p) >= separator.size &&
                                std::memcmp(p, separator.bytes, separator.size) == 0))) {
     p += separator.size;
-    while (p != end && detail::IsDigit(*p)) {
-      accumulator.Add(static_cast<unsigned>(*p++ - '0'));
+    while (p != end && IsDigit(*p)) {
+      out->mantissa.Add(p++);
       ++fraction_digits;
     }
   }
-  if (p == mantissa_start) return std::nullopt;
+  if (p == mantissa_start) return false;
 
   std::int64_t exponent = 0;
   if (p != end && (*p == 'E' || *p == 'e')) {
@@ -97,7 +131,7 @@ class Accumulator {
     }
     // Stops after the digit with which the field reaches 500, so it never
     // exceeds 4999; further digits are left over and reject the text.
-    while (p != end && detail::IsDigit(*p)) {
+    while (p != end && IsDigit(*p)) {
       exponent = exponent * 10 + (*p++ - '0');
       if (exponent >= 500) break;
     }
@@ -105,21 +139,68 @@ class Accumulator {
   }
 
   while (p != end && *p == ' ') ++p;
-  if (p != end) return std::nullopt;
+  if (p != end) return false;
 
   // Anything at or below -kScaleLimit scales to zero, so clamping keeps the
   // result and fits the exponent into 32 bits however long the fraction.
   std::int64_t decimal_exponent = exponent - fraction_digits;
   if (decimal_exponent < -kScaleLimit) decimal_exponent = -kScaleLimit;
-
-  const Extended mantissa = accumulator.value();
-  const ScaledValue scaled = ScaleByPowerOfTen(mantissa, static_cast<std::int32_t>(decimal_exponent));
-  // An overflow while accumulating rejects even when the scaling replaced the
-  // infinity by zero.
-  if (IsInfinite(mantissa) || scaled.overflow) return std::nullopt;
-  return negative ? -scaled.value : scaled.value;
+  out->decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
+  return true;
 }
 
-}  // namespace internal
+// The value on the integer path, before the sign.
+// Precondition: number.IntegerPath().
+inline soft::Unpacked IntegerPathMagnitude(const ParsedNumber& number) noexcept {
+  const Mantissa& m = number.mantissa;
+  if (m.small() == 0) return {0, 0};
+  const std::int32_t e = number.decimal_exponent;
+  // "2.50" is 250 / 10^2. For -27 <= e < 0 the scaling is one division by
+  // an exact power of ten, a single rounding of the rational m / 10^-e; the
+  // same rational with the trailing zeros cancelled, 25 / 10^1, rounds to
+  // the same value and often needs no division at all.
+  if (e < 0 && e >= -27 && m.trailing_zeros() != 0) {
+    return soft::ScaleByPowerOfTen(soft::FromInteger(m.stripped()), e + m.trailing_zeros());
+  }
+  return soft::ScaleByPowerOfTen(soft::FromInteger(m.small()), e);
+}
 
-}  // namespace solver
+// The value with Extended operations. nullopt on overflow, which rejects
+// even when the scaling replaced the infinity by zero.
+// Precondition: a FloatingPointScope is active.
+inline std::optional<Extended> ExtendedPathValue(const ParsedNumber& number) noexcept {
+  const Extended mantissa = number.mantissa.ExtendedValue();
+  const ScaledValue scaled = ScaleByPowerOfTen(mantissa, number.decimal_exponent);
+  if (IsInfinite(mantissa) || scaled.overflow) return std::nullopt;
+  return number.negative ? -scaled.value : scaled.value;
+}
+
+// The whole conversion. Precondition: a FloatingPointScope is active.
+[[gnu::always_inline]] inline std::optional<Extended> ReadNumber(std::string_view text,
+                                                                 const Utf8Char& separator) noexcept {
+  ParsedNumber number;
+  if (!Parse(text, separator, &number)) return std::nullopt;
+  if (number.IntegerPath()) return soft::ToExtended(IntegerPathMagnitude(number), number.negative);
+  return ExtendedPathValue(number);
+}
+
+// The conversion followed by the rounding point: the double nearest to the
+// value, nullopt for a rejected text or a rounding that overflows.
+// Precondition: a FloatingPointScope is active.
+[[gnu::always_inline]] inline std::optional<double> ReadCoefficient(std::string_view text,
+                                                                    const Utf8Char& separator) noexcept {
+  ParsedNumber number;
+  if (!Parse(text, separator, &number)) return std::nullopt;
+  if (number.IntegerPath()) {
+    std::uint64_t bits;
+    if (!soft::RoundToDouble(IntegerPathMagnitude(number), number.negative, &bits)) return std::nullopt;
+    return std::bit_cast<double>(bits);
+  }
+  const std::optional<Extended> value = ExtendedPathValue(number);
+  if (!value) return std::nullopt;
+  const double rounded = static_cast<double>(*value);
+  if (IsInfinite(rounded)) return std::nullopt;
+  return rounded;
+}
+
+}  // namespace solver::internal

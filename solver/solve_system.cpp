@@ -1,5 +1,7 @@
 #include "solver/solve_system.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -16,9 +18,9 @@ struct Column {
   double row1, row2, row3;  // the value of this column in equations 1, 2, 3
 };
 
-// Rounding point: the one place where an Extended value becomes a stored
-// double. nullopt when the rounding overflows, i.e. the magnitude is at
-// least 2^1024 - 2^970; smaller values round gradually to subnormals or zero.
+// Rounding point: where an Extended value becomes a stored double. nullopt
+// when the rounding overflows, i.e. the magnitude is at least
+// 2^1024 - 2^970; smaller values round gradually to subnormals or zero.
 std::optional<double> RoundToDouble(Extended value) noexcept {
   const double rounded = static_cast<double>(value);
   if (IsInfinite(rounded)) return std::nullopt;
@@ -76,9 +78,7 @@ SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSett
     // first failure ends the command, later texts are not read.
     double k[kCoefficientCount];
     for (std::size_t i = 0; i < kCoefficientCount; ++i) {
-      const std::optional<Extended> value = internal::ReadNumber(texts[i], separator);
-      if (!value) return DataError{};
-      const std::optional<double> coefficient = RoundToDouble(*value);
+      const std::optional<double> coefficient = internal::ReadCoefficient(texts[i], separator);
       if (!coefficient) return DataError{};
       k[i] = *coefficient;
     }
@@ -98,7 +98,7 @@ SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSett
     if (!det_z) return DataError{};
 
     // Step 3: a zero D (of either sign) is 0/0 or a division by zero.
-    if (*det == 0) return DataError{};
+    if (IsZero(*det)) return DataError{};
     const std::optional<double> x = Quotient(*det_x, *det);
     if (!x) return DataError{};
     const std::optional<double> y = Quotient(*det_y, *det);

@@ -24,8 +24,12 @@ std::string ConversionMessage(std::string_view text) {
 EConvertError::EConvertError(std::string_view text) : std::runtime_error(ConversionMessage(text)) {}
 
 std::optional<Extended> TryTextToNumber(std::string_view text, char32_t decimal_separator) noexcept {
+  internal::ParsedNumber number;
+  if (!internal::Parse(text, EncodeUtf8(decimal_separator), &number)) return std::nullopt;
+  // The integer path raises no floating-point flag and needs no scope.
+  if (number.IntegerPath()) return soft::ToExtended(internal::IntegerPathMagnitude(number), number.negative);
   FloatingPointScope scope;
-  return internal::ReadNumber(text, EncodeUtf8(decimal_separator));
+  return internal::ExtendedPathValue(number);
 }
 
 Extended TextToNumber(std::string_view text, const RegionalNumberSettings& settings) {

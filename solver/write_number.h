@@ -1,6 +1,7 @@
-// Writing a number without the floating-point scope of the public entry
-// points, for callers that hold one already (the solve command writes three
-// results under one scope). Inline for the same reason as read_number.h.
+// Writing a number. All of it is integer arithmetic (the scaling through
+// soft_extended.h), so it raises no floating-point flag and depends on no
+// floating-point setting; inline so that the solve command's three calls
+// cost no more than the work.
 #pragma once
 
 #include <bit>
@@ -11,12 +12,11 @@
 
 #include "solver/extended.h"
 #include "solver/number_to_text.h"
-#include "solver/power_of_ten.h"
+#include "solver/soft_extended.h"
 #include "solver/utf8.h"
 
 namespace solver {
 
-// Precondition of everything here: a FloatingPointScope is active.
 
 namespace internal::detail {
 
@@ -25,21 +25,16 @@ constexpr std::uint64_t kTenTo15 = 1000000000000000u;
 constexpr std::uint64_t kTenTo17 = 100000000000000000u;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000u;
 
-// N: S rounded to an integer, to nearest with ties to even. S lies below
-// 10^19 < 2^64. fistp rounds by the control word, which the scope keeps at
-// round-to-nearest; it converts only to signed 64 bits, so S from 2^63 on
-// (already an integer there, its unit in the last place being at least 1)
-// is first reduced by 2^63, exactly.
-inline std::uint64_t RoundToInteger(Extended s) noexcept {
-  constexpr Extended kTwoTo63 = 0x1p63L;
-  std::uint64_t offset = 0;
-  if (s >= kTwoTo63) {
-    s = s - kTwoTo63;
-    offset = std::uint64_t{1} << 63;
-  }
-  std::int64_t rounded;
-  __asm__("fistpll %0" : "=m"(rounded) : "t"(s) : "st");
-  return static_cast<std::uint64_t>(rounded) + offset;
+// N: S rounded to an integer, to nearest with ties to even.
+// Precondition: 1 <= S < 2^64, so the exponent is between -63 and 0.
+inline std::uint64_t RoundToInteger(soft::Unpacked s) noexcept {
+  const int drop = -s.exponent;
+  if (drop == 0) return s.significand;
+  std::uint64_t n = s.significand >> drop;
+  const std::uint64_t rest = s.significand & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+  return n;
 }
 
 // Base-2 exponent b with 2^b <= |value| < 2^(b+1), for finite nonzero value.
@@ -89,11 +84,12 @@ inline DecimalForm ToDecimalFormInScope(double value) noexcept {
   // for every binary exponent by a test). The shift floors: C++20 defines >>
   // on negative values as arithmetic.
   int e = ((BinaryExponent(magnitude_bits) * 19728) >> 16) + 1;
-  const Extended magnitude = static_cast<Extended>(std::bit_cast<double>(magnitude_bits));
+  const soft::Unpacked magnitude = soft::FromDoubleMagnitude(magnitude_bits);
 
   std::uint64_t n;
   for (;;) {
-    n = RoundToInteger(ScaleByPowerOfTen(magnitude, 18 - e).value);
+    // 18 - e lies between -292 and 342, inside the integer path's range.
+    n = RoundToInteger(soft::ScaleByPowerOfTen(magnitude, 18 - e));
     if (n >= kTenTo18) {
       // N / 10 rounded to nearest, ties to even.
       const std::uint64_t remainder = n % 10;
@@ -142,9 +138,11 @@ inline DecimalForm ToDecimalFormInScope(double value) noexcept {
   return form;
 }
 
+// A plain loop: the pieces are a few bytes long, shorter than the call to
+// memcpy that a variable length would cost.
 inline char* Put(char* out, std::string_view s) noexcept {
-  std::memcpy(out, s.data(), s.size());
-  return out + s.size();
+  for (const char c : s) *out++ = c;
+  return out;
 }
 
 inline char* PutZeros(char* out, int count) noexcept {

@@ -1,0 +1,334 @@
+// Side-by-side timings of the solver's conversions and solve command against
+// the C and C++ library routines that do comparable work on the same inputs.
+//
+// Names are Family/implementation/input, so that every "solver" row has its
+// baselines right next to it; bench/summarize.py turns a JSON run into a
+// table of medians and ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cfenv>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "solver/extended.h"
+#include "solver/number_to_text.h"
+#include "solver/regional_settings.h"
+#include "solver/solve_system.h"
+#include "solver/text_to_number.h"
+
+namespace {
+
+using solver::Extended;
+
+// strtold and snprintf follow LC_NUMERIC. Nothing in this program calls
+// setlocale, so it is "C" already; saying so keeps the baselines honest if
+// the benchmark main ever changes.
+const bool kLocaleIsC = [] { return std::setlocale(LC_ALL, "C") != nullptr; }();
+
+constexpr solver::RegionalNumberSettings kPointSettings{U'.'};
+
+// The solver's entry points put back the caller's x87 exception flags,
+// clearing what they raised; that clearing (fnclex) is slow while a flag is
+// set, so what a call costs depends on the flags its caller leaves standing.
+// Every benchmark therefore starts from a known state: the "solver" rows with
+// all flags clear, as in a fresh process, and the "solver_inexact_set" rows
+// with the inexact flag already raised, as after any inexact x87 operation of
+// the caller, which lets an inexact conversion skip the clearing.
+enum class CallerFlags { kClear, kInexactSet };
+
+void PrepareFlags(CallerFlags flags) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (flags == CallerFlags::kInexactSet) {
+    volatile Extended one = 1, three = 3;
+    Extended third = one / three;  // raises inexact on the x87 unit
+    benchmark::DoNotOptimize(third);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+struct ReadCase {
+  const char* text;  // also the benchmark's input label
+  std::size_t size;
+};
+
+constexpr ReadCase Text(std::string_view text) { return {text.data(), text.size()}; }
+
+constexpr ReadCase kReadCases[] = {
+    Text("1"), Text("-12.25"), Text("0.333333333333333"), Text("1e-300"), Text("12345678901234567890"),
+};
+
+// The loops below take their input from memory that ClobberMemory declares
+// changed, so nothing is hoisted out of the loop, and they do not store the
+// input right before the call: the solver's entry reads the x87 status word,
+// which waits for stores in flight, and a DoNotOptimize on the argument would
+// add that wait to the solver's rows only.
+
+void ReadSolver(benchmark::State& state, const ReadCase* c, CallerFlags flags) {
+  if (!solver::TryTextToNumber(std::string_view(c->text, c->size), U'.')) {
+    state.SkipWithError("text rejected");
+    return;
+  }
+  PrepareFlags(flags);
+  for (auto _ : state) {
+    std::optional<Extended> value = solver::TryTextToNumber(std::string_view(c->text, c->size), U'.');
+    benchmark::DoNotOptimize(value);
+    benchmark::ClobberMemory();
+  }
+}
+
+void ReadStrtold(benchmark::State& state, const ReadCase* c) {
+  char* end = nullptr;
+  std::strtold(c->text, &end);
+  if (*end != '\0') {
+    state.SkipWithError("strtold did not read the whole text");
+    return;
+  }
+  for (auto _ : state) {
+    Extended value = std::strtold(c->text, &end);
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+
+void ReadFromChars(benchmark::State& state, const ReadCase* c) {
+  double value = 0;
+  if (std::from_chars(c->text, c->text + c->size, value).ec != std::errc()) {
+    state.SkipWithError("from_chars failed");
+    return;
+  }
+  for (auto _ : state) {
+    std::from_chars_result r = std::from_chars(c->text, c->text + c->size, value);
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// Finite doubles from uniformly random bit patterns: exponents over the
+// whole range, so nearly all of them come out in scientific notation.
+std::vector<double> RandomBitDoubles() {
+  std::mt19937_64 random(20261222);
+  std::vector<double> values;
+  while (values.size() < 1024) {
+    const std::uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  return values;
+}
+
+// Results as a solve gives them: quotients of short decimals, mostly fixed
+// notation with all fifteen digits.
+std::vector<double> RandomResultDoubles() {
+  std::mt19937_64 random(1222);
+  std::uniform_int_distribution<int> numerator(-99999, 99999);
+  std::uniform_int_distribution<int> denominator(1, 9999);
+  std::vector<double> values;
+  for (int i = 0; i < 1024; ++i) values.push_back(numerator(random) / 100.0 / denominator(random));
+  return values;
+}
+
+struct WriteCase {
+  const char* label;
+  std::vector<double> values;  // cycled through, one conversion per iteration
+};
+
+const std::vector<WriteCase>& WriteCases() {
+  static const std::vector<WriteCase> cases = {
+      {"1", {1.0}},
+      {"-2.5", {-2.5}},
+      {"1/3", {1.0 / 3}},
+      {"1e-300", {1e-300}},
+      {"123456.789", {123456.789}},
+      {"largest", {1.7976931348623157e308}},
+      {"smallest-subnormal", {5e-324}},
+      {"random-bits", RandomBitDoubles()},
+      {"random-results", RandomResultDoubles()},
+  };
+  return cases;
+}
+
+// Runs write(value, buffer) over the case's values; the power-of-two sizes
+// make the index a mask.
+template <typename Write>
+void RunWrite(benchmark::State& state, const std::vector<double>& values, Write write) {
+  const std::size_t mask = values.size() - 1;  // 1 or 1024 values
+  std::size_t i = 0;
+  char buffer[64];
+  for (auto _ : state) {
+    const double v = values[i++ & mask];
+    std::size_t n = write(v, buffer);
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
+  }
+}
+
+void WriteSolver(benchmark::State& state, const std::vector<double>* values, CallerFlags flags) {
+  static_assert(solver::kMaxNumberTextBytes <= 64);
+  PrepareFlags(flags);
+  RunWrite(state, *values, [](double v, char* out) { return solver::WriteNumberText(v, U'.', out); });
+}
+
+void WriteSolverString(benchmark::State& state, const std::vector<double>* values) {
+  PrepareFlags(CallerFlags::kClear);
+  const std::size_t mask = values->size() - 1;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const double v = (*values)[i++ & mask];
+    std::string text = solver::NumberToText(v, kPointSettings);
+    benchmark::DoNotOptimize(text);
+    benchmark::ClobberMemory();
+  }
+}
+
+void WriteToChars(benchmark::State& state, const std::vector<double>* values) {
+  RunWrite(state, *values, [](double v, char* out) {
+    return static_cast<std::size_t>(std::to_chars(out, out + 64, v, std::chars_format::general, 15).ptr - out);
+  });
+}
+
+void WriteSnprintf(benchmark::State& state, const std::vector<double>* values) {
+  RunWrite(state, *values,
+           [](double v, char* out) { return static_cast<std::size_t>(std::snprintf(out, 64, "%.15g", v)); });
+}
+
+// ---------------------------------------------------------------------------
+// Solving
+
+using Texts = std::array<std::string, solver::kCoefficientCount>;
+
+struct SolveCase {
+  const char* label;
+  Texts texts;  // a1 b1 c1 d1  a2 b2 c2 d2  a3 b3 c3 d3
+};
+
+const SolveCase kSolveCases[] = {
+    // x + y + z = 6, x - y + z = 2, 2x + y - z = 1, as a user types it with
+    // decimals; the answer is x=1, y=2, z=3 (short result texts).
+    {"integer-answer", {"1.0", "1.0", "1.0", "6.00", "1.0", "-1.0", "1.0", "2.00", "2.0", "1.0", "-1.0", "1.00"}},
+    // Short decimal coefficients whose answer has fifteen-digit results.
+    {"decimal-answer", {"1.5", "-2.25", "0.75", "3.1", "-0.5", "1.125", "2", "-4.75", "2.5", "0.5", "-1.25", "0.2"}},
+};
+
+void SolveSolver(benchmark::State& state, const Texts* texts, CallerFlags flags) {
+  solver::CoefficientTexts views;
+  for (std::size_t i = 0; i < views.size(); ++i) views[i] = (*texts)[i];
+  if (!std::holds_alternative<std::string>(solver::SolveSystem(views, kPointSettings))) {
+    state.SkipWithError("SolveSystem gave a data error");
+    return;
+  }
+  PrepareFlags(flags);
+  for (auto _ : state) {
+    solver::SolveOutcome outcome = solver::SolveSystem(views, kPointSettings);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The obvious way to write the command with the C library: strtold, Cramer's
+// rule in extended precision, "%.15Lg". It does not give the required
+// digits in every case; it is only the yardstick for speed.
+std::optional<std::string> NaiveSolve(const Texts& texts) {
+  double k[solver::kCoefficientCount];
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const char* text = texts[i].c_str();
+    char* end = nullptr;
+    const Extended value = std::strtold(text, &end);
+    if (end == text || *end != '\0') return std::nullopt;
+    k[i] = static_cast<double>(value);
+    if (!std::isfinite(k[i])) return std::nullopt;
+  }
+  const auto det = [](const double* p, const double* q, const double* r) {
+    // Columns with stride 4 in the row-major field order.
+    const Extended s = static_cast<Extended>(p[0]) * q[4] * r[8] + static_cast<Extended>(q[0]) * r[4] * p[8] +
+                       static_cast<Extended>(p[4]) * q[8] * r[0];
+    const Extended t = static_cast<Extended>(p[8]) * q[4] * r[0] + static_cast<Extended>(p[4]) * q[0] * r[8] +
+                       static_cast<Extended>(q[8]) * r[4] * p[0];
+    return s - t;
+  };
+  const double* a = &k[0];
+  const double* b = &k[1];
+  const double* c = &k[2];
+  const double* d = &k[3];
+  const Extended dd = det(a, b, c);
+  if (dd == 0) return std::nullopt;
+  const Extended x = det(d, b, c) / dd;
+  const Extended y = det(a, d, c) / dd;
+  const Extended z = det(a, b, d) / dd;
+  char xs[48], ys[48], zs[48];
+  std::snprintf(xs, sizeof xs, "%.15Lg", x);
+  std::snprintf(ys, sizeof ys, "%.15Lg", y);
+  std::snprintf(zs, sizeof zs, "%.15Lg", z);
+  std::string answer;
+  answer.reserve(96);
+  answer += "Ответ:\rx=";
+  answer += xs;
+  answer += "\ry=";
+  answer += ys;
+  answer += "\rz=";
+  answer += zs;
+  return answer;
+}
+
+void SolveNaive(benchmark::State& state, const Texts* texts) {
+  if (!NaiveSolve(*texts)) {
+    state.SkipWithError("the naive solve failed");
+    return;
+  }
+  for (auto _ : state) {
+    std::optional<std::string> answer = NaiveSolve(*texts);
+    benchmark::DoNotOptimize(answer);
+    benchmark::ClobberMemory();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+const bool kRegistered = [] {
+  for (const ReadCase& c : kReadCases) {
+    const std::string suffix = std::string("/") + c.text;
+    benchmark::RegisterBenchmark(("TextToNumber/solver" + suffix).c_str(), ReadSolver, &c, CallerFlags::kClear);
+    benchmark::RegisterBenchmark(("TextToNumber/solver_inexact_set" + suffix).c_str(), ReadSolver, &c,
+                                 CallerFlags::kInexactSet);
+    benchmark::RegisterBenchmark(("TextToNumber/strtold" + suffix).c_str(), ReadStrtold, &c);
+    benchmark::RegisterBenchmark(("TextToNumber/from_chars" + suffix).c_str(), ReadFromChars, &c);
+  }
+  for (const WriteCase& c : WriteCases()) {
+    const std::string suffix = std::string("/") + c.label;
+    benchmark::RegisterBenchmark(("NumberToText/solver" + suffix).c_str(), WriteSolver, &c.values, CallerFlags::kClear);
+    benchmark::RegisterBenchmark(("NumberToText/solver_inexact_set" + suffix).c_str(), WriteSolver, &c.values,
+                                 CallerFlags::kInexactSet);
+    benchmark::RegisterBenchmark(("NumberToText/solver_string" + suffix).c_str(), WriteSolverString, &c.values);
+    benchmark::RegisterBenchmark(("NumberToText/to_chars" + suffix).c_str(), WriteToChars, &c.values);
+    benchmark::RegisterBenchmark(("NumberToText/snprintf" + suffix).c_str(), WriteSnprintf, &c.values);
+  }
+  for (const SolveCase& c : kSolveCases) {
+    const std::string suffix = std::string("/") + c.label;
+    benchmark::RegisterBenchmark(("SolveSystem/solver" + suffix).c_str(), SolveSolver, &c.texts, CallerFlags::kClear);
+    benchmark::RegisterBenchmark(("SolveSystem/solver_inexact_set" + suffix).c_str(), SolveSolver, &c.texts,
+                                 CallerFlags::kInexactSet);
+    benchmark::RegisterBenchmark(("SolveSystem/naive" + suffix).c_str(), SolveNaive, &c.texts);
+  }
+  return kLocaleIsC;
+}();
+
+}  // namespace
