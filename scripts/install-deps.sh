@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev pkg-config
+  cmake make g++ python3 bc time clang libclang-rt-14-dev pkg-config
   qt6-base-dev libgtest-dev libbenchmark-dev libmpfr-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-wine locales gawk
 )
