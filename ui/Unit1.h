@@ -1,0 +1,74 @@
+// The main window: a heading, three rows of coefficient fields laid out as
+// the equations read, the answer label and the button that solves.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+#include "solver/solve_system.h"
+#include "ui/controls.h"
+
+class QApplication;
+class QEvent;
+
+namespace ui {
+
+// Names the program in the task list and is the caption of the window and
+// of the data-error message box.
+inline constexpr char kApplicationTitle[] = "Система уравнений";
+
+// The application-wide settings of the window: the title (as application
+// name and display name) and the application icon. Runs once, right after
+// the application object exists.
+void SetUpApplication(QApplication& application);
+
+}  // namespace ui
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window from its layout, hidden, with the focus set on Edit1.
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // The controls in their declared order; the window owns them.
+  ui::WrappingLabel* Label1;
+  ui::WrappingLabel* Label2;
+  ui::CoefficientField* Edit1;
+  ui::CoefficientField* Edit2;
+  ui::CoefficientField* Edit3;
+  ui::CoefficientField* Edit4;
+  ui::WrappingLabel* Label3;
+  ui::CoefficientField* Edit5;
+  ui::CoefficientField* Edit6;
+  ui::CoefficientField* Edit7;
+  ui::CoefficientField* Edit8;
+  ui::WrappingLabel* Label4;
+  ui::CoefficientField* Edit9;
+  ui::CoefficientField* Edit10;
+  ui::CoefficientField* Edit11;
+  ui::CoefficientField* Edit12;
+  ui::WrappingLabel* Label5;
+  ui::SolveButton* Button1;
+
+  // Edit1 ... Edit12: a1, b1, c1, d1, a2, b2, c2, d2, a3, b3, c3, d3.
+  std::array<ui::CoefficientField*, solver::kCoefficientCount> Fields{};
+
+ public slots:
+  // Solves the system in the fields: the answer goes into Label5, a data
+  // error opens the data-error message box and leaves Label5 as it was.
+  // Nothing escapes it.
+  void Button1Click();
+
+ protected:
+  // Reloads the regional number settings on the toolkit's settings-change
+  // notice.
+  bool event(QEvent* event) override;
+
+ private:
+  void ShowDataError();
+};
+
+// The main window, from its creation in main() to the end of the program.
+extern TForm1* Form1;

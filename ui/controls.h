@@ -1,0 +1,110 @@
+// The three kinds of control on the window, each a Qt widget with the
+// behaviour the window needs and Qt's widgets lack.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include "ui/layout_font.h"
+
+class QFocusEvent;
+class QKeyEvent;
+class QPaintEvent;
+
+namespace ui {
+
+// A static label that sizes itself to its text and draws it from its
+// top-left corner. Every carriage return or line feed (or the pair CR LF)
+// ends a line; with word wrap on, a line wider than the wrapping width is
+// broken at blanks, and a run without blanks stays whole and widens the
+// label. The height is the number of lines times the font's cell height.
+// Qt's QLabel breaks lines neither at a lone CR nor at its own width, hence
+// this class; the stored text (text()) is always exactly the caption given.
+class WrappingLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  enum class Sizing {
+    kWidthAndHeight,  // wraps within the width it has, then takes the widest line's width
+    kHeightOnly,      // keeps its width and wraps within it
+  };
+
+  explicit WrappingLabel(QWidget* parent);
+
+  // Stores the caption, measures the label again and repaints; nothing
+  // happens when the caption is the current one.
+  void SetCaption(const QString& caption);
+
+  void SetWordWrap(bool on);
+  void SetSizing(Sizing sizing);
+
+  // Lays the caption out at the current width and takes the size that
+  // gives, keeping the top-left corner. Runs by itself whenever the caption
+  // or the font changes.
+  void Measure();
+
+  // The lines as the last measurement laid them out; they are drawn so.
+  QStringList Lines() const;
+  int LineHeight() const { return cell_.height(); }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStringList LayOut(int wrap_width) const;
+
+  bool word_wrap_ = false;
+  Sizing sizing_ = Sizing::kWidthAndHeight;
+  CellMetrics cell_;
+  QStringList lines_;
+};
+
+// A single-line field with a sunken 3D border and no inner margins.
+// It has no length limit.
+//
+// Selection rules: entering the field from another control by any means
+// other than a mouse click (Tab, Shift+Tab, an arrow key on the button, a
+// programmatic focus) selects its whole text; a mouse click leaves the caret
+// at the click with nothing selected. The selection is hidden while the
+// field does not have the focus and shown again when the focus comes back by
+// reactivating the window.
+class CoefficientField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit CoefficientField(QWidget* parent);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The selection that focus-out hid: start, length, and whether the caret
+  // stood at its start.
+  struct HiddenSelection {
+    int start = 0;
+    int length = 0;
+    bool caret_at_start = false;
+  };
+  HiddenSelection hidden_;
+};
+
+// A push button that is never a default button. With the focus on it, Enter
+// (or Return) clicks it, and the arrow keys move the focus: Left and Up to
+// the previous control, Right and Down to the next, as Tab and Shift+Tab do.
+class SolveButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  SolveButton(const QString& caption, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,103 @@
+// The program: loads the regional number settings, starts the toolkit,
+// shows the main window and runs the event loop until the window is closed.
+// It takes no arguments and always ends with status 0 once it has a window.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "solver/regional_settings.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+constexpr char kProgram[] = "system-solver";
+
+void SayNoDisplay(const std::string& why) {
+  std::fprintf(stderr, "%s: no graphical display available (%s)\n", kProgram, why.c_str());
+  std::fflush(stderr);
+}
+
+std::string WhyNoDisplay() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty()) return "the platform \"" + platform.toStdString() + "\" could not be started";
+  const QByteArray display = qgetenv("DISPLAY");
+  if (!display.isEmpty()) return "cannot connect to the X display \"" + display.toStdString() + "\"";
+  return "DISPLAY is not set";
+}
+
+// While the application object is being built, Qt ends a program whose
+// platform plugin cannot start with qFatal, which aborts after a page of
+// advice. Then this handler says so in one line and exits with status 1.
+// Other messages of that time are held back and passed on to Qt's own
+// handler once the start has succeeded.
+struct HeldMessage {
+  QtMsgType type;
+  const char* file;
+  int line;
+  const char* function;
+  const char* category;  // logging categories are static, so the pointers stay valid
+  QString text;
+};
+std::vector<HeldMessage> held_messages;
+QtMessageHandler qt_handler = nullptr;
+
+void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    if (text.contains(QLatin1String("platform plugin"))) {
+      SayNoDisplay(WhyNoDisplay());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(text.section(QLatin1Char('\n'), 0, 0)));
+    }
+    std::fflush(stderr);
+    _exit(1);
+  }
+  held_messages.push_back({type, context.file, context.line, context.function, context.category, text});
+}
+
+void PassOnHeldMessages() {
+  for (const HeldMessage& message : held_messages) {
+    const QMessageLogContext context(message.file, message.line, message.function, message.category);
+    if (qt_handler != nullptr) qt_handler(message.type, context, message.text);
+  }
+  held_messages.clear();
+}
+
+}  // namespace
+
+int main(int, char**) {
+  // Before anything else, and before Qt sets the C library's locale (the
+  // solver does not use it).
+  solver::LoadRegionalNumberSettings();
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    SayNoDisplay(WhyNoDisplay());
+    return 1;
+  }
+
+  // The program reads no command line, so Qt is not shown it either.
+  static char program_name[] = "system-solver";
+  int qt_argc = 1;
+  char* qt_argv[] = {program_name, nullptr};
+
+  qt_handler = qInstallMessageHandler(StartUpMessageHandler);
+  QApplication application(qt_argc, qt_argv);
+  qInstallMessageHandler(qt_handler);
+  PassOnHeldMessages();
+
+  ui::SetUpApplication(application);
+  Form1 = new TForm1;
+  Form1->show();
+  application.exec();
+  delete Form1;
+  Form1 = nullptr;
+  return 0;
+}
