@@ -54,7 +54,12 @@ benchmarks_brief() {
 }
 
 fuzz_bounded() {
-  bash "$root/fuzz/run.sh" "$out/fuzz" 60
+  # The fuzzer's progress lines go to a log; its closing statistics are shown.
+  local status=0
+  bash "$root/fuzz/run.sh" "$out/fuzz" 60 >"$out/fuzz.log" 2>&1 || status=$?
+  grep -E '^(Done|stat::|fuzz/run.sh|==[0-9]+==|SUMMARY)' "$out/fuzz.log" | tail -n 12
+  [[ $status -eq 0 ]] || tail -n 40 "$out/fuzz.log"
+  return $status
 }
 
 step "main build and tests (g++, -Werror)" main_build
