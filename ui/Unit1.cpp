@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
@@ -23,12 +24,12 @@
 #include <variant>
 
 #include "solver/regional_settings.h"
+#include "ui/icon_pixels.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr char kIconResource[] = ":/icons/system-solver.png";
 
 // The layout, in pixels at 96 pixels per inch.
 constexpr QPoint kDesignedPosition(309, 260);  // outer top-left corner, on the screen
@@ -93,10 +94,14 @@ class DataErrorBox : public QMessageBox {
     button(QMessageBox::Ok)->setIcon(QIcon());
     if (auto* buttons = findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
     // A window without an icon of its own shows the application's; a blank
-    // one shows none.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    setWindowIcon(QIcon(blank));
+    // one shows none. One for all boxes: the X11 platform keeps data for
+    // every icon it is given, so a new one per box would grow memory.
+    static const QIcon blank_icon = [] {
+      QPixmap blank(16, 16);
+      blank.fill(Qt::transparent);
+      return QIcon(blank);
+    }();
+    setWindowIcon(blank_icon);
   }
 
  protected:
@@ -119,11 +124,22 @@ class DataErrorBox : public QMessageBox {
 
 namespace ui {
 
+QImage IconImage() {
+  // The pixels live in the program; QImage only wraps them, and the copy
+  // makes the image own its data.
+  return QImage(kIconGreyLevels, kIconSize, kIconSize, kIconSize, QImage::Format_Grayscale8).copy();
+}
+
+const QIcon& ProgramIcon() {
+  static const QIcon icon(QPixmap::fromImage(IconImage()));
+  return icon;
+}
+
 void SetUpApplication(QApplication& application) {
   const QString title = QString::fromUtf8(kApplicationTitle);
   application.setApplicationName(title);
   application.setApplicationDisplayName(title);
-  application.setWindowIcon(QIcon(QString::fromLatin1(kIconResource)));
+  application.setWindowIcon(ProgramIcon());
 }
 
 }  // namespace ui
@@ -131,7 +147,7 @@ void SetUpApplication(QApplication& application) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(ui::kApplicationTitle));
-  setWindowIcon(QIcon(QString::fromLatin1(kIconResource)));
+  setWindowIcon(ui::ProgramIcon());
   QPalette colours = palette();
   colours.setColor(QPalette::Window, QColor(kSkyBlue));
   setPalette(colours);

@@ -10,6 +10,8 @@
 #include "ui/controls.h"
 
 class QApplication;
+class QIcon;
+class QImage;
 class QEvent;
 
 namespace ui {
@@ -22,6 +24,11 @@ inline constexpr char kApplicationTitle[] = "Система уравнений";
 // name and display name) and the application icon. Runs once, right after
 // the application object exists.
 void SetUpApplication(QApplication& application);
+
+// The program's icon, 32 x 32 in 256 grey tones, for the window and the
+// application alike.
+QImage IconImage();
+const QIcon& ProgramIcon();
 
 }  // namespace ui
 

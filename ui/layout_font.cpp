@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QString>
 #include <QRawFont>
 #include <QStringList>
 
@@ -58,7 +60,9 @@ QFont LayoutFont(int character_height, bool bold, bool italic) {
   return font;
 }
 
-CellMetrics MeasureCell(const QFont& font) {
+namespace {
+
+CellMetrics MeasureCellUncached(const QFont& font) {
   // OS/2 table: usWinAscent at byte 74, usWinDescent at byte 76.
   constexpr int kWinAscentOffset = 74;
   constexpr int kWinDescentOffset = 76;
@@ -74,6 +78,20 @@ CellMetrics MeasureCell(const QFont& font) {
   }
   const QFontMetrics metrics(font);
   return {metrics.ascent(), metrics.descent()};
+}
+
+}  // namespace
+
+CellMetrics MeasureCell(const QFont& font) {
+  // Reading the font's tables costs about as much as laying out a window;
+  // the window uses three fonts and asks for them often.
+  static QHash<QString, CellMetrics> cache;
+  const QString key = font.key();
+  const auto found = cache.constFind(key);
+  if (found != cache.constEnd()) return *found;
+  const CellMetrics metrics = MeasureCellUncached(font);
+  cache.insert(key, metrics);
+  return metrics;
 }
 
 }  // namespace ui

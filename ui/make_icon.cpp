@@ -3,12 +3,12 @@
 // (right), and on the disc a black triangle holding a white exclamation mark.
 //
 // Every pixel is the average of 8 x 8 samples of the picture, so the edges
-// of the disc and the triangle are smoothed. The result is an 8-bit
-// greyscale PNG: 256 grey tones, one byte per pixel, no alpha.
+// of the disc and the triangle are smoothed. The result is a C++ header with
+// the 32 x 32 grey levels, one byte a pixel (256 grey tones, no alpha); the
+// program builds its icon image straight from it, so that showing the icon
+// at start-up decodes no image file and loads no image plugin.
 //
-// Usage: make_icon OUTPUT.png
-
-#include <QImage>
+// Usage: make_icon OUTPUT.h
 
 #include <cmath>
 #include <cstdio>
@@ -67,12 +67,21 @@ double Picture(Point p) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icon OUTPUT.png\n");
+    std::fprintf(stderr, "usage: make_icon OUTPUT.h\n");
     return 2;
   }
-  QImage image(kSize, kSize, QImage::Format_Grayscale8);
-
+  std::FILE* out = std::fopen(argv[1], "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  std::fprintf(out,
+               "// Drawn by make_icon at build time: the icon's grey levels, row by row.\n"
+               "#pragma once\n\nnamespace ui {\n\ninline constexpr int kIconSize = %d;\n"
+               "inline constexpr unsigned char kIconGreyLevels[%d * %d] = {\n",
+               kSize, kSize, kSize);
   for (int y = 0; y < kSize; ++y) {
+    std::fprintf(out, "   ");
     for (int x = 0; x < kSize; ++x) {
       double sum = 0.0;
       for (int j = 0; j < kSamples; ++j) {
@@ -81,12 +90,10 @@ int main(int argc, char** argv) {
         }
       }
       const long level = std::lround(sum / (kSamples * kSamples));
-      image.scanLine(y)[x] = static_cast<uchar>(level < 0 ? 0 : level > 255 ? 255 : level);
+      std::fprintf(out, " %ld,", level < 0 ? 0 : level > 255 ? 255 : level);
     }
+    std::fprintf(out, "\n");
   }
-  if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  std::fprintf(out, "};\n\n}  // namespace ui\n");
+  return std::fclose(out) == 0 ? 0 : 1;
 }

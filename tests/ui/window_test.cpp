@@ -275,7 +275,7 @@ class WindowTest : public QObject {
   }
 
   void icon() {
-    const QImage image(QStringLiteral(":/icons/system-solver.png"));
+    const QImage image = ui::IconImage();
     QCOMPARE(image.size(), QSize(32, 32));
     QCOMPARE(image.format(), QImage::Format_Grayscale8);  // 256 grey tones, 8 bits per pixel
     QVERIFY(image.allGray());
