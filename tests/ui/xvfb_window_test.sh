@@ -7,10 +7,14 @@
 # Then once more on a 192-dpi screen (Xft.dpi, which Qt turns into a device
 # pixel ratio of 2): twice the size, the same place on the screen.
 #
-# Usage: xvfb_window_test.sh PATH/TO/system-solver
+# Finally the close box: a close request ends the program at once, with
+# status 0 and without a question.
+#
+# Usage: xvfb_window_test.sh PATH/TO/system-solver PATH/TO/send_close_request
 # Needs Xvfb, xdotool, xprop and ImageMagick (import, convert).
 set -euo pipefail
 program=$1
+close_request=$2
 
 for tool in Xvfb xdotool xprop import convert; do
   if ! command -v "$tool" >/dev/null; then
@@ -150,7 +154,22 @@ wait_for_box closed
 shoot
 [[ $(red_pixels "${label5[@]}") -eq $red ]] || fail "the answer changed after the data error"
 echo "ok: the data-error box opened centred at $BOX_X,$BOX_Y and closed by Escape and by Return"
-stop_program
+
+# The close box, with text still in the fields: the program ends by itself.
+"$close_request" "$window" || fail "could not send the close request"
+for _ in $(seq 50); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$program_pid" 2>/dev/null; then
+  [[ -n $(box_window) ]] && fail "closing the window opened another window"
+  fail "the program did not end after the close request"
+fi
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[[ $status -eq 0 ]] || fail "the program ended with status $status after the close request"
+echo "ok: the close request ended the program with status 0"
 
 # ---- at 192 dpi
 xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
