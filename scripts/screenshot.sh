@@ -51,28 +51,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM
 
-# -displayfd: the server takes a free display number and reports it once it
-# accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "screenshot: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 2
-  fi
-  sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
-  echo "screenshot: Xvfb did not report a display" >&2
-  exit 2
-fi
-display_number=$(tr -d '[:space:]' <"$work/display")
-export DISPLAY=:$display_number
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+# shellcheck source=private-xvfb.sh
+source "$(dirname "$0")/private-xvfb.sh"
+start_private_xvfb "$work" -dpi 96 || { echo "screenshot: no X server" >&2; exit 2; }
 
 # The pointer stays off the window, so that no control shows a hover look.
 xdotool mousemove 0 0

@@ -175,15 +175,6 @@ inline std::optional<Extended> ExtendedPathValue(const ParsedNumber& number) noe
   return number.negative ? -scaled.value : scaled.value;
 }
 
-// The whole conversion. Precondition: a FloatingPointScope is active.
-[[gnu::always_inline]] inline std::optional<Extended> ReadNumber(std::string_view text,
-                                                                 const Utf8Char& separator) noexcept {
-  ParsedNumber number;
-  if (!Parse(text, separator, &number)) return std::nullopt;
-  if (number.IntegerPath()) return soft::ToExtended(IntegerPathMagnitude(number), number.negative);
-  return ExtendedPathValue(number);
-}
-
 // The conversion followed by the rounding point: the double nearest to the
 // value, nullopt for a rejected text or a rounding that overflows.
 // Precondition: a FloatingPointScope is active.

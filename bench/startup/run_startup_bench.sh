@@ -75,28 +75,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM
 
-# -displayfd lets the server take the first free display number and tell
-# it once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "run_startup_bench: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 2
-  fi
-  sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
-  echo "run_startup_bench: Xvfb did not report a display" >&2
-  exit 2
-fi
-display_number=$(tr -d '[:space:]' <"$work/display")
-export DISPLAY=:$display_number
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$(dirname "$0")/../../scripts/private-xvfb.sh"
+start_private_xvfb "$work" || { echo "run_startup_bench: no X server" >&2; exit 2; }
 
 # measure NAME PROGRAM: one start, its line appended to $work/NAME.
 measure() {
