@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QList>
+#include <QPainterPath>
 #include <QFontMetrics>
 #include <QHash>
 #include <QString>
@@ -15,24 +18,39 @@ namespace {
 constexpr char kTahoma[] = "Tahoma";
 
 // Debian's fonts-wine: metric-compatible stand-ins for the Windows fonts.
-constexpr const char* kWineTahomaFiles[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
-};
+constexpr char kWineFontsFolder[] = "/usr/share/wine/fonts";
+constexpr char kWineFontsVariable[] = "SYSTEM_SOLVER_WINE_FONTS";
+constexpr const char* kWineTahomaFiles[] = {"tahoma.ttf", "tahomabd.ttf"};
+
+// The system's default sans face at 11 pixels is about a tenth wider than
+// Tahoma, which pushes "y+" and "z=" under the fields; the condensed cut
+// of the same face (Debian's fonts-dejavu-extra) is about as wide as Tahoma.
+constexpr char kNarrowFallback[] = "DejaVu Sans Condensed";
 
 QString FindLayoutFontFamily() {
-  if (QFontDatabase::families().contains(QLatin1String(kTahoma), Qt::CaseInsensitive)) {
-    return QLatin1String(kTahoma);
-  }
+  const QStringList families = QFontDatabase::families();
+  if (families.contains(QLatin1String(kTahoma), Qt::CaseInsensitive)) return QLatin1String(kTahoma);
+  const QString folder = qEnvironmentVariableIsSet(kWineFontsVariable) ? qEnvironmentVariable(kWineFontsVariable)
+                                                                       : QLatin1String(kWineFontsFolder);
   bool registered = false;
   for (const char* file : kWineTahomaFiles) {
-    const int id = QFontDatabase::addApplicationFont(QLatin1String(file));
+    const int id = QFontDatabase::addApplicationFont(folder + u'/' + QLatin1String(file));
     if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kTahoma))) {
       registered = true;
     }
   }
   if (registered) return QLatin1String(kTahoma);
+  if (families.contains(QLatin1String(kNarrowFallback), Qt::CaseInsensitive)) return QLatin1String(kNarrowFallback);
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+// The width of a plain vertical stem: the ink of "l" in a sans face.
+qreal StemWidth(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return 0;
+  const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("l"));
+  if (glyphs.isEmpty() || glyphs.front() == 0) return 0;
+  return raw.pathForGlyph(glyphs.front()).boundingRect().width();
 }
 
 int BigEndian16(const QByteArray& table, int offset) {
@@ -56,8 +74,35 @@ QFont LayoutFont(int character_height, bool bold, bool italic) {
   font.setPixelSize(character_height);
   font.setBold(bold);
   font.setItalic(italic);
-  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   return font;
+}
+
+QFont WholePixelFont(const QFont& font) {
+  QFont whole = font;
+  whole.setHintingPreference(QFont::PreferFullHinting);
+  return whole;
+}
+
+qreal SyntheticBoldWidth(const QFont& font) {
+  if (font.weight() < QFont::Bold || font.pixelSize() <= 0) return 0;
+  // Whether the face is heavy is a matter of the face, not of the size or
+  // the slant: measured once per family at a size large enough to tell.
+  static QHash<QString, bool> light_bold;
+  const QString family = QFontInfo(font).family();
+  auto found = light_bold.constFind(family);
+  if (found == light_bold.constEnd()) {
+    QFont regular(family);
+    regular.setPixelSize(100);
+    QFont bold = regular;
+    bold.setWeight(font.weight());
+    const qreal regular_stem = StemWidth(regular);
+    const qreal bold_stem = StemWidth(bold);
+    // A real bold face's stems are half as wide again as the regular's or
+    // more; DejaVu Sans Bold's are 1.5 times, Tahoma Bold's on Windows more.
+    found = light_bold.insert(family, regular_stem > 0 && bold_stem < 1.25 * regular_stem);
+  }
+  return *found ? font.pixelSize() / 24.0 : 0;
 }
 
 namespace {
