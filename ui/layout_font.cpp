@@ -11,6 +11,8 @@
 #include <QRawFont>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -44,6 +46,12 @@ QString FindLayoutFontFamily() {
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
+// How much heavier a bold face's stems are than its regular face's, at the
+// least: a designed bold face is about that (DejaVu Sans Bold's are 1.6
+// times as wide); the fonts-wine Tahoma Bold's outlines are as light as its
+// regular's.
+constexpr qreal kBoldStemRatio = 1.8;
+
 // The width of a plain vertical stem: the ink of "l" in a sans face.
 qreal StemWidth(const QFont& font) {
   const QRawFont raw = QRawFont::fromFont(font);
@@ -75,6 +83,8 @@ QFont LayoutFont(int character_height, bool bold, bool italic) {
   font.setBold(bold);
   font.setItalic(italic);
   font.setHintingPreference(QFont::PreferVerticalHinting);
+  // Letters stand at their advances, as the layout's widths count them.
+  font.setKerning(false);
   return font;
 }
 
@@ -86,23 +96,25 @@ QFont WholePixelFont(const QFont& font) {
 
 qreal SyntheticBoldWidth(const QFont& font) {
   if (font.weight() < QFont::Bold || font.pixelSize() <= 0) return 0;
-  // Whether the face is heavy is a matter of the face, not of the size or
-  // the slant: measured once per family at a size large enough to tell.
-  static QHash<QString, bool> light_bold;
+  // How heavy the face is is a matter of the face, not of the size or the
+  // slant: measured once per family at a size large enough to tell, and
+  // kept as the pen's width per pixel of size.
+  static QHash<QString, qreal> pen_per_pixel;
   const QString family = QFontInfo(font).family();
-  auto found = light_bold.constFind(family);
-  if (found == light_bold.constEnd()) {
+  auto found = pen_per_pixel.constFind(family);
+  if (found == pen_per_pixel.constEnd()) {
+    constexpr int kProbeSize = 100;
     QFont regular(family);
-    regular.setPixelSize(100);
+    regular.setPixelSize(kProbeSize);
     QFont bold = regular;
     bold.setWeight(font.weight());
     const qreal regular_stem = StemWidth(regular);
     const qreal bold_stem = StemWidth(bold);
-    // A real bold face's stems are half as wide again as the regular's or
-    // more; DejaVu Sans Bold's are 1.5 times, Tahoma Bold's on Windows more.
-    found = light_bold.insert(family, regular_stem > 0 && bold_stem < 1.25 * regular_stem);
+    // The pen adds half its width at each side of every stroke.
+    const qreal pen = regular_stem > 0 ? std::max<qreal>(0, kBoldStemRatio * regular_stem - bold_stem) : 0;
+    found = pen_per_pixel.insert(family, pen / kProbeSize);
   }
-  return *found ? font.pixelSize() / 24.0 : 0;
+  return *found * font.pixelSize();
 }
 
 namespace {

@@ -33,9 +33,9 @@ QFont WholePixelFont(const QFont& font);
 // font's glyphs to make them heavier, or 0 when its face is heavy enough by
 // itself. Some bold faces (the fonts-wine Tahoma's among them) keep their
 // weight only in embedded bitmaps and have outlines no heavier than the
-// regular face's; those are emboldened by an em/24 on top of the outline,
-// half of it at each side of every stroke -- the strength FreeType's own
-// synthetic bold uses.
+// regular face's; a bold face's stems are made at least 1.8 times as wide
+// as the regular face's, which a designed bold face like DejaVu Sans Bold
+// nearly is by itself.
 qreal SyntheticBoldWidth(const QFont& font);
 
 // Vertical metrics in whole pixels as the layout counts them: the ascent and

@@ -17,6 +17,11 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <QClipboard>
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -63,6 +68,68 @@ QRect RedPixels(const QImage& image, const QRect& area) {
   return found;
 }
 
+// Text pixels: a pixel counts as ink when it differs from the background
+// colour by half the way to black in some channel -- where an outline
+// covers half of the pixel, so that the blank columns between two letters
+// are their outlines' gap rounded at both edges.
+bool IsInk(QRgb pixel, QRgb background) {
+  const int difference = std::max({qAbs(qRed(pixel) - qRed(background)), qAbs(qGreen(pixel) - qGreen(background)),
+                                   qAbs(qBlue(pixel) - qBlue(background))});
+  return difference >= 120;
+}
+
+// The mean stroke thickness of the text in an area: for every ink pixel the
+// shorter of its horizontal and vertical ink runs, so that a long bar
+// counts with its height and a stem with its width.
+double StrokeThickness(const QImage& image, const QRect& area, QRgb background) {
+  auto ink = [&](int x, int y) { return area.contains(x, y) && IsInk(image.pixel(x, y), background); };
+  double sum = 0;
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (!ink(x, y)) continue;
+      int left = x, right = x, top = y, bottom = y;
+      while (ink(left - 1, y)) --left;
+      while (ink(right + 1, y)) ++right;
+      while (ink(x, top - 1)) --top;
+      while (ink(x, bottom + 1)) ++bottom;
+      sum += std::min(right - left + 1, bottom - top + 1);
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0;
+}
+
+// A label drawn by itself on its background colour, in device pixels.
+QImage RenderAlone(QWidget* label, QRgb background, qreal ratio) {
+  QImage image(label->size() * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(background);
+  label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+bool BlankColumn(const QImage& image, int x, int top, int bottom, QRgb background) {
+  for (int y = top; y <= bottom; ++y) {
+    if (IsInk(image.pixel(x, y), background)) return false;
+  }
+  return true;
+}
+
+// The runs of columns with ink in a band of rows: [first, last] pairs.
+QList<std::pair<int, int>> InkRuns(const QImage& image, int top, int bottom, QRgb background) {
+  QList<std::pair<int, int>> runs;
+  for (int x = 0; x < image.width(); ++x) {
+    if (BlankColumn(image, x, top, bottom, background)) continue;
+    if (!runs.isEmpty() && runs.back().second == x - 1) {
+      runs.back().second = x;
+    } else {
+      runs.append({x, x});
+    }
+  }
+  return runs;
+}
+
 // Counts the LocaleChange events that reach one object.
 class LocaleChangeCounter : public QObject {
  public:
@@ -98,7 +165,13 @@ class WindowTest : public QObject {
   void initTestCase() {
     ui::SetUpApplication(*qApp);
     uitest::SilenceOffscreenSizeHintWarnings();
-    QCOMPARE(ui::LayoutFontFamily(), QStringLiteral("Tahoma"));  // fonts-wine provides it
+    // fonts-wine provides it, unless the run hides its files to see the
+    // fallback.
+    if (qEnvironmentVariableIsSet("SYSTEM_SOLVER_WINE_FONTS")) {
+      QVERIFY(ui::LayoutFontFamily() != QStringLiteral("Tahoma"));
+    } else {
+      QCOMPARE(ui::LayoutFontFamily(), QStringLiteral("Tahoma"));
+    }
   }
 
   void init() {
@@ -327,6 +400,133 @@ class WindowTest : public QObject {
              qPrintable(QStringLiteral("at %1,%2 on the screen").arg(device_position.x()).arg(device_position.y())));
   }
 
+  // ------------------------------------------------------ text
+
+  // Bold must look bold: the heading's and the answer's strokes at least
+  // half as heavy again as the regular operators' (at the same scale).
+  void boldLabelsHaveHeavierStrokes() {
+    Fill(form_, kIdentity);
+    QVERIFY(!Solve().seen);
+    const qreal ratio = form_->devicePixelRatioF();
+    auto thickness = [ratio](QWidget* label, QRect area) {
+      const QImage image = RenderAlone(label, kSkyBlue, ratio);
+      return StrokeThickness(image, QRect(area.topLeft() * ratio, area.size() * ratio), kSkyBlue);
+    };
+    // The first row's operators, drawn without the fields over them.
+    const double regular = thickness(form_->Label2, form_->Label2->rect());
+    const double heading = thickness(form_->Label1, form_->Label1->rect());
+    const double answer = thickness(form_->Label5, form_->Label5->rect());
+    const QString figures =
+        QStringLiteral("strokes: regular %1, heading %2, answer %3 device pixels").arg(regular).arg(heading).arg(answer);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(regular > 0, qPrintable(figures));
+    QVERIFY2(heading >= 1.5 * regular, qPrintable(figures));
+    QVERIFY2(answer >= 1.5 * regular, qPrintable(figures));
+  }
+
+  // Letters spaced as the face spaces them: between every two adjacent
+  // letters of a word in the heading and the answer, the blank columns are
+  // within a pixel of the gap that the face's advances and the ink bounds
+  // of its outlines give (less the emboldening, where the face is drawn
+  // emboldened).
+  void letterGapsFollowTheFace_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("the heading") << "Label1";
+    QTest::newRow("the answer") << "Label5";
+  }
+
+  void letterGapsFollowTheFace() {
+    QFETCH(QString, label);
+    Fill(form_, kOneThird);
+    QVERIFY(!Solve().seen);
+    auto* text = form_->findChild<ui::WrappingLabel*>(label);
+    QVERIFY(text != nullptr);
+    const qreal ratio = form_->devicePixelRatioF();
+    const QImage image = RenderAlone(text, kSkyBlue, ratio);
+    const QRawFont face = QRawFont::fromFont(text->font());
+    QVERIFY(face.isValid());
+    const qreal bold = ui::SyntheticBoldWidth(text->font());
+    // The outline as the font draws it, slanted where the face is slanted
+    // by the font engine (fonts-wine has no italic Tahoma).
+    auto outline = [&text](QChar letter) {
+      QPainterPath path;
+      path.addText(QPointF(), text->font(), QString(letter));
+      return path.boundingRect();
+    };
+    int pairs = 0;
+    QStringList misses;
+    for (qsizetype i = 0; i < text->Lines().size(); ++i) {
+      const QString line = text->Lines()[i];
+      const int top = qRound(i * text->LineHeight() * ratio);
+      const int bottom = qRound((i + 1) * text->LineHeight() * ratio) - 1;
+      const QList<quint32> glyphs = face.glyphIndexesForString(line);
+      const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+      for (qsizetype k = 0; k + 1 < line.size(); ++k) {
+        if (line[k] == u' ' || line[k + 1] == u' ') continue;
+        const QRectF ink = outline(line[k]);
+        const QRectF next_ink = outline(line[k + 1]);
+        const qreal gap = advances[k].x() - ink.right() + next_ink.left() - bold;
+        const qreal expected = std::max<qreal>(0, gap) * ratio;
+        // Search from the middle of one letter's ink to the middle of the
+        // next's; where the letters are placed is the label's own business.
+        const qreal x = text->CharacterX(line, k);
+        const int from = qRound((x + ink.center().x()) * ratio);
+        const int to = qRound((x + advances[k].x() + next_ink.center().x()) * ratio);
+        int longest = 0;
+        for (int column = from, run = 0; column <= to && column < image.width(); ++column) {
+          run = BlankColumn(image, column, top, bottom, kSkyBlue) ? run + 1 : 0;
+          longest = std::max(longest, run);
+        }
+        ++pairs;
+        if (qEnvironmentVariableIsSet("PROBE") && qAbs(longest - expected) > 1.0) {
+          QString dump;
+          for (int c = from; c <= to; ++c) { int m = 0; for (int y = top; y <= bottom; ++y) { const QRgb p = image.pixel(c, y); m = std::max({m, qAbs(qRed(p)-qRed(kSkyBlue)), qAbs(qGreen(p)-qGreen(kSkyBlue)), qAbs(qBlue(p)-qBlue(kSkyBlue))}); } dump += QString::number(m) + " "; }
+          qInfo("%s x=%f inkR=%f nextL=%f adv=%f bold=%f cols %d..%d: %s", qPrintable(QString(line[k])+line[k+1]), x, ink.right(), next_ink.left(), advances[k].x(), bold, from, to, qPrintable(dump));
+        }
+        if (qAbs(longest - expected) > 1.0) {
+          misses << QStringLiteral("«%1%2» %3 blank, face %4").arg(line[k]).arg(line[k + 1]).arg(longest).arg(expected);
+        }
+      }
+    }
+    QVERIFY(pairs > 20);
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.join(QStringLiteral("; "))));
+  }
+
+  // Each row's operators, drawn by the label, stay in the gaps between the
+  // fields: "x+" between the a- and b-fields, "y+" between the b- and
+  // c-fields, "z=" between the c- and d-fields.
+  void operatorsStayInTheirGaps() {
+    const qreal ratio = form_->devicePixelRatioF();
+    for (ui::WrappingLabel* label : {form_->Label2, form_->Label3, form_->Label4}) {
+      const QImage image = RenderAlone(label, kSkyBlue, ratio);
+      QList<std::pair<int, int>> runs = InkRuns(image, 0, image.height() - 1, kSkyBlue);
+      // Glyphs of one operator pair touch or nearly: merge runs closer
+      // than a blank.
+      QList<std::pair<int, int>> groups;
+      for (const auto& run : runs) {
+        if (!groups.isEmpty() && run.first - groups.back().second <= 3 * ratio) {
+          groups.back().second = run.second;
+        } else {
+          groups.append(run);
+        }
+      }
+      QCOMPARE(groups.size(), 3);
+      const int gaps[3][2] = {{66, 96}, {122, 144}, {170, 191}};
+      for (int g = 0; g < 3; ++g) {
+        const qreal left = label->x() + groups[g].first / ratio;
+        const qreal right = label->x() + (groups[g].second + 1) / ratio;
+        QVERIFY2(left >= gaps[g][0] && right <= gaps[g][1],
+                 qPrintable(QStringLiteral("%1: operator %2 inked at %3..%4, its gap is %5..%6")
+                                .arg(label->objectName())
+                                .arg(g + 1)
+                                .arg(left)
+                                .arg(right)
+                                .arg(gaps[g][0])
+                                .arg(gaps[g][1])));
+      }
+    }
+  }
+
   // -------------------------------------------------- keyboard and focus
 
   void tabCycle_data() {
@@ -549,6 +749,48 @@ class WindowTest : public QObject {
     QVERIFY(!Solve().seen);
     QCOMPARE(label->text(), kIdentityAnswer);
     QCOMPARE(label->geometry(), narrow);
+  }
+
+  // The answer can be selected with the mouse and copied with Ctrl+C, its
+  // lines joined with line feeds; Tab still never reaches the label.
+  void answerCanBeSelectedAndCopied() {
+    ui::WrappingLabel* label = form_->Label5;
+    Fill(form_, kIdentity);
+    QVERIFY(!Solve().seen);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const int line = label->LineHeight();
+
+    // A drag from the top-left corner to below the last line: all of it.
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(0, 1));
+    QTest::mouseMove(label, QPoint(label->width() + 10, 4 * line + 10));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(label->width() + 10, 4 * line + 10));
+    QCOMPARE(QApplication::focusWidget(), label);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("Ответ:\nx=1\ny=2\nz=3"));
+
+    // From after "x=" on the second line to the end of the third.
+    const QPoint start(qRound(label->CharacterX(QStringLiteral("x=1"), 2)) + 1, line + line / 2);
+    const QPoint end(label->width() + 5, 2 * line + line / 2);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(label, end);
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, end);
+    QCOMPARE(label->SelectedText(), QStringLiteral("1\ny=2"));
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1\ny=2"));
+
+    QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(label->SelectedText(), QString::fromUtf8("Ответ:\nx=1\ny=2\nz=3"));
+
+    // A new answer drops the selection; Tab goes on to the fields' order.
+    Fill(form_, kOneThird);
+    QVERIFY(!Solve().seen);
+    QCOMPARE(label->SelectedText(), QString());
+    QCOMPARE(label->focusPolicy(), Qt::ClickFocus);
+    form_->Edit1->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 14; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY(QApplication::focusWidget() != label);
+    }
   }
 
   void buttonAtOnceShowsDataErrorAndLabelStaysEmpty() {
