@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "modal_box.h"
+#include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
 
@@ -68,38 +69,6 @@ QRect RedPixels(const QImage& image, const QRect& area) {
   return found;
 }
 
-// Text pixels: a pixel counts as ink when it differs from the background
-// colour by half the way to black in some channel -- where an outline
-// covers half of the pixel, so that the blank columns between two letters
-// are their outlines' gap rounded at both edges.
-bool IsInk(QRgb pixel, QRgb background) {
-  const int difference = std::max({qAbs(qRed(pixel) - qRed(background)), qAbs(qGreen(pixel) - qGreen(background)),
-                                   qAbs(qBlue(pixel) - qBlue(background))});
-  return difference >= 120;
-}
-
-// The mean stroke thickness of the text in an area: for every ink pixel the
-// shorter of its horizontal and vertical ink runs, so that a long bar
-// counts with its height and a stem with its width.
-double StrokeThickness(const QImage& image, const QRect& area, QRgb background) {
-  auto ink = [&](int x, int y) { return area.contains(x, y) && IsInk(image.pixel(x, y), background); };
-  double sum = 0;
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      if (!ink(x, y)) continue;
-      int left = x, right = x, top = y, bottom = y;
-      while (ink(left - 1, y)) --left;
-      while (ink(right + 1, y)) ++right;
-      while (ink(x, top - 1)) --top;
-      while (ink(x, bottom + 1)) ++bottom;
-      sum += std::min(right - left + 1, bottom - top + 1);
-      ++count;
-    }
-  }
-  return count > 0 ? sum / count : 0;
-}
-
 // A label drawn by itself on its background colour, in device pixels.
 QImage RenderAlone(QWidget* label, QRgb background, qreal ratio) {
   QImage image(label->size() * ratio, QImage::Format_RGB32);
@@ -109,18 +78,11 @@ QImage RenderAlone(QWidget* label, QRgb background, qreal ratio) {
   return image;
 }
 
-bool BlankColumn(const QImage& image, int x, int top, int bottom, QRgb background) {
-  for (int y = top; y <= bottom; ++y) {
-    if (IsInk(image.pixel(x, y), background)) return false;
-  }
-  return true;
-}
-
 // The runs of columns with ink in a band of rows: [first, last] pairs.
 QList<std::pair<int, int>> InkRuns(const QImage& image, int top, int bottom, QRgb background) {
   QList<std::pair<int, int>> runs;
   for (int x = 0; x < image.width(); ++x) {
-    if (BlankColumn(image, x, top, bottom, background)) continue;
+    if (uitest::BlankColumn(image, x, top, bottom, background)) continue;
     if (!runs.isEmpty() && runs.back().second == x - 1) {
       runs.back().second = x;
     } else {
@@ -410,7 +372,7 @@ class WindowTest : public QObject {
     const qreal ratio = form_->devicePixelRatioF();
     auto thickness = [ratio](QWidget* label, QRect area) {
       const QImage image = RenderAlone(label, kSkyBlue, ratio);
-      return StrokeThickness(image, QRect(area.topLeft() * ratio, area.size() * ratio), kSkyBlue);
+      return uitest::StrokeThickness(image, {QRect(area.topLeft() * ratio, area.size() * ratio)}, kSkyBlue);
     };
     // The first row's operators, drawn without the fields over them.
     const double regular = thickness(form_->Label2, form_->Label2->rect());
@@ -443,51 +405,8 @@ class WindowTest : public QObject {
     QVERIFY(text != nullptr);
     const qreal ratio = form_->devicePixelRatioF();
     const QImage image = RenderAlone(text, kSkyBlue, ratio);
-    const QRawFont face = QRawFont::fromFont(text->font());
-    QVERIFY(face.isValid());
-    const qreal bold = ui::SyntheticBoldWidth(text->font());
-    // The outline as the font draws it, slanted where the face is slanted
-    // by the font engine (fonts-wine has no italic Tahoma).
-    auto outline = [&text](QChar letter) {
-      QPainterPath path;
-      path.addText(QPointF(), text->font(), QString(letter));
-      return path.boundingRect();
-    };
     int pairs = 0;
-    QStringList misses;
-    for (qsizetype i = 0; i < text->Lines().size(); ++i) {
-      const QString line = text->Lines()[i];
-      const int top = qRound(i * text->LineHeight() * ratio);
-      const int bottom = qRound((i + 1) * text->LineHeight() * ratio) - 1;
-      const QList<quint32> glyphs = face.glyphIndexesForString(line);
-      const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-      for (qsizetype k = 0; k + 1 < line.size(); ++k) {
-        if (line[k] == u' ' || line[k + 1] == u' ') continue;
-        const QRectF ink = outline(line[k]);
-        const QRectF next_ink = outline(line[k + 1]);
-        const qreal gap = advances[k].x() - ink.right() + next_ink.left() - bold;
-        const qreal expected = std::max<qreal>(0, gap) * ratio;
-        // Search from the middle of one letter's ink to the middle of the
-        // next's; where the letters are placed is the label's own business.
-        const qreal x = text->CharacterX(line, k);
-        const int from = qRound((x + ink.center().x()) * ratio);
-        const int to = qRound((x + advances[k].x() + next_ink.center().x()) * ratio);
-        int longest = 0;
-        for (int column = from, run = 0; column <= to && column < image.width(); ++column) {
-          run = BlankColumn(image, column, top, bottom, kSkyBlue) ? run + 1 : 0;
-          longest = std::max(longest, run);
-        }
-        ++pairs;
-        if (qEnvironmentVariableIsSet("PROBE") && qAbs(longest - expected) > 1.0) {
-          QString dump;
-          for (int c = from; c <= to; ++c) { int m = 0; for (int y = top; y <= bottom; ++y) { const QRgb p = image.pixel(c, y); m = std::max({m, qAbs(qRed(p)-qRed(kSkyBlue)), qAbs(qGreen(p)-qGreen(kSkyBlue)), qAbs(qBlue(p)-qBlue(kSkyBlue))}); } dump += QString::number(m) + " "; }
-          qInfo("%s x=%f inkR=%f nextL=%f adv=%f bold=%f cols %d..%d: %s", qPrintable(QString(line[k])+line[k+1]), x, ink.right(), next_ink.left(), advances[k].x(), bold, from, to, qPrintable(dump));
-        }
-        if (qAbs(longest - expected) > 1.0) {
-          misses << QStringLiteral("«%1%2» %3 blank, face %4").arg(line[k]).arg(line[k + 1]).arg(longest).arg(expected);
-        }
-      }
-    }
+    const QStringList misses = uitest::LetterGapMisses(image, *text, ratio, kSkyBlue, &pairs);
     QVERIFY(pairs > 20);
     QVERIFY2(misses.isEmpty(), qPrintable(misses.join(QStringLiteral("; "))));
   }
