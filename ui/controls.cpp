@@ -16,6 +16,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace ui {
@@ -50,11 +51,28 @@ void WrappingLabel::SetSizing(Sizing sizing) {
 
 QStringList WrappingLabel::Lines() const { return lines_; }
 
+namespace {
+// Advances in 26.6 fixed point sum to a whole number with a small error.
+constexpr qreal kWholePixelSlack = 1.0 / 128;
+}  // namespace
+
 qreal WrappingLabel::CharacterX(const QString& line, qsizetype index) const {
-  // The word that holds the index starts after the last blank before it.
-  const qsizetype word_start = index > 0 ? line.lastIndexOf(u' ', index - 1) + 1 : 0;
-  const qreal word_x = QFontMetrics(WholePixelFont(font())).horizontalAdvance(line.left(word_start));
-  return word_x + QFontMetricsF(font()).horizontalAdvance(line.mid(word_start, index - word_start));
+  const int blank = QFontMetrics(WholePixelFont(font())).horizontalAdvance(u' ');
+  const QFontMetricsF letters(font());
+  qreal x = 0;
+  for (qsizetype start = 0; start < index;) {
+    if (line[start] == u' ') {
+      // Words end on a whole pixel, as whole-pixel advances would end them.
+      x = std::ceil(x - kWholePixelSlack) + blank;
+      ++start;
+      continue;
+    }
+    qsizetype end = line.indexOf(u' ', start);
+    if (end < 0 || end > index) end = index;
+    x += letters.horizontalAdvance(line.mid(start, end - start));
+    start = end;
+  }
+  return x;
 }
 
 int WrappingLabel::LineWidth(const QString& line) const {
@@ -132,9 +150,9 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
                        palette().color(QPalette::Highlight));
     }
   }
-  const qreal bold_width = SyntheticBoldWidth(font());
+  // The outlines, placed at fractional positions; the glyph cache would
+  // round them to whole device pixels.
   QPainterPath outlines;
-  painter.setPen(ink);
   for (qsizetype i = 0; i < lines_.size(); ++i) {
     const QString& line = lines_[i];
     const qreal baseline = static_cast<qreal>(i * cell_.height() + cell_.ascent);
@@ -145,21 +163,19 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
       }
       qsizetype end = line.indexOf(u' ', start);
       if (end < 0) end = line.size();
-      const QPointF origin(CharacterX(line, start), baseline);
-      if (bold_width > 0) {
-        outlines.addText(origin, font(), line.mid(start, end - start));
-      } else {
-        painter.drawText(origin, line.mid(start, end - start));
-      }
+      outlines.addText(QPointF(CharacterX(line, start), baseline), font(), line.mid(start, end - start));
       start = end;
     }
   }
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal bold_width = SyntheticBoldWidth(font());
   if (bold_width > 0) {
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(ink, bold_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(ink);
-    painter.drawPath(outlines);
+  } else {
+    painter.setPen(Qt::NoPen);
   }
+  painter.setBrush(ink);
+  painter.drawPath(outlines);
 }
 
 // ----------------------------------------------------- WrappingLabel selection

@@ -25,9 +25,9 @@ namespace ui {
 // Qt's QLabel breaks lines neither at a lone CR nor at its own width, hence
 // this class; the stored text (text()) is always exactly the caption given.
 //
-// Placing the text: each word starts where the whole-pixel advances of the
-// text before it end (so runs of blanks keep the widths the layout counts
-// on), and the letters inside a word follow the face's own advances. A bold
+// Placing the text: the letters follow the face's own advances, and every
+// blank is the font's blank hinted to whole pixels, so that runs of blanks
+// keep the widths the layout counts on. A bold
 // face with light outlines is drawn emboldened (SyntheticBoldWidth).
 //
 // A selectable label (SetSelectable) lets the mouse select its text: a drag

@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QList>
+#include <QPainter>
+#include <QPen>
+#include <QTransform>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRawFont>
@@ -14,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 #include "ui/controls.h"
 #include "ui/layout_font.h"
@@ -63,22 +67,49 @@ inline bool BlankColumn(const QImage& image, int x, int top, int bottom, QRgb ba
   return true;
 }
 
+// The first and last columns with ink of one glyph outline drawn by itself
+// into a band as wide as the label's image: black, antialiased, its stroke
+// widened by a pen of bold_width, at origin (in the label's coordinates).
+// {0, -1} when it has no ink.
+inline std::pair<int, int> GlyphInkColumns(const QPainterPath& glyph, QPointF origin, qreal bold_width, int width,
+                                           int top, int bottom, qreal ratio, QRgb background) {
+  QImage band(width, bottom - top + 1, QImage::Format_RGB32);
+  band.fill(background);
+  {
+    QPainter painter(&band);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(QTransform::fromScale(ratio, ratio) * QTransform::fromTranslate(0, -top));
+    painter.setPen(bold_width > 0 ? QPen(Qt::black, bold_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)
+                                  : QPen(Qt::NoPen));
+    painter.setBrush(Qt::black);
+    painter.drawPath(glyph.translated(origin));
+  }
+  int first = -1, last = -1;
+  for (int x = 0; x < width; ++x) {
+    if (BlankColumn(band, x, 0, band.height() - 1, background)) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first < 0 ? std::pair{0, -1} : std::pair{first, last};
+}
+
 // Between every two adjacent letters of a word in a label drawn in image
 // (the label's top-left corner at the image's), the blank columns are within
-// a pixel of the gap that the face's advances and the ink bounds of its
-// outlines give, less the emboldening where the face is drawn emboldened.
-// Returns the pairs that miss, as text; counts the pairs checked.
+// a pixel of the gap that the face gives: the next letter stands at the
+// face's design advance from the letter before it, and each letter is its
+// outline (slanted where the font engine slants it, emboldened as the
+// label emboldens it) drawn by itself. Returns the pairs that miss, as
+// text; counts the pairs checked.
 inline QStringList LetterGapMisses(const QImage& image, const ui::WrappingLabel& label, qreal ratio, QRgb background,
                                    int* pairs_checked) {
   const QRawFont face = QRawFont::fromFont(label.font());
   if (!face.isValid()) return {QStringLiteral("no raw font for the label")};
   const qreal bold = ui::SyntheticBoldWidth(label.font());
-  // The outline as the font draws it, slanted where the face is slanted
-  // by the font engine (fonts-wine has no italic Tahoma).
+  const int ascent = ui::MeasureCell(label.font()).ascent;
   auto outline = [&label](QChar letter) {
     QPainterPath path;
     path.addText(QPointF(), label.font(), QString(letter));
-    return path.boundingRect();
+    return path;
   };
   int pairs = 0;
   QStringList misses;
@@ -86,26 +117,29 @@ inline QStringList LetterGapMisses(const QImage& image, const ui::WrappingLabel&
     const QString line = label.Lines()[i];
     const int top = qRound(i * label.LineHeight() * ratio);
     const int bottom = qRound((i + 1) * label.LineHeight() * ratio) - 1;
+    const qreal baseline = static_cast<qreal>(i * label.LineHeight() + ascent);
     const QList<quint32> glyphs = face.glyphIndexesForString(line);
     const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
     for (qsizetype k = 0; k + 1 < line.size(); ++k) {
       if (line[k] == u' ' || line[k + 1] == u' ') continue;
-      const QRectF ink = outline(line[k]);
-      const QRectF next_ink = outline(line[k + 1]);
-      const qreal gap = advances[k].x() - ink.right() + next_ink.left() - bold;
-      const qreal expected = std::max<qreal>(0, gap) * ratio;
-      // Search from the middle of one letter's ink to the middle of the
-      // next's; where the letters are placed is the label's own business.
+      // Where the first letter of the pair stands is the label's business.
       const qreal x = label.CharacterX(line, k);
-      const int from = qRound((x + ink.center().x()) * ratio);
-      const int to = qRound((x + advances[k].x() + next_ink.center().x()) * ratio);
+      const auto [first_left, first_right] =
+          GlyphInkColumns(outline(line[k]), {x, baseline}, bold, image.width(), top, bottom, ratio, background);
+      const auto [next_left, next_right] = GlyphInkColumns(outline(line[k + 1]), {x + advances[k].x(), baseline}, bold,
+                                                           image.width(), top, bottom, ratio, background);
+      if (first_right < first_left || next_right < next_left) continue;  // no ink to measure
+      const int expected = std::max(0, next_left - first_right - 1);
+      // The longest blank run between the middles of the two letters' ink.
       int longest = 0;
+      const int from = (first_left + first_right) / 2;
+      const int to = (next_left + next_right) / 2;
       for (int column = from, run = 0; column <= to && column < image.width(); ++column) {
         run = BlankColumn(image, column, top, bottom, background) ? run + 1 : 0;
         longest = std::max(longest, run);
       }
       ++pairs;
-      if (qAbs(longest - expected) > 1.0) {
+      if (qAbs(longest - expected) > 1) {
         misses << QStringLiteral("«%1%2» %3 blank, face %4").arg(line[k]).arg(line[k + 1]).arg(longest).arg(expected);
       }
     }
