@@ -142,14 +142,13 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
   const QColor ink = palette().color(foregroundRole());
   const Place from = std::min(anchor_, cursor_);
   const Place to = std::max(anchor_, cursor_);
-  if (from != to) {
-    for (qsizetype i = from.line; i <= to.line && i < lines_.size(); ++i) {
-      const qreal left = CharacterX(lines_[i], i == from.line ? from.index : 0);
-      const qreal right = CharacterX(lines_[i], i == to.line ? to.index : lines_[i].size());
-      painter.fillRect(QRectF(left, static_cast<qreal>(i * cell_.height()), right - left, cell_.height()),
-                       palette().color(QPalette::Highlight));
-    }
+  QPainterPath selection;
+  for (qsizetype i = from.line; from != to && i <= to.line && i < lines_.size(); ++i) {
+    const qreal left = CharacterX(lines_[i], i == from.line ? from.index : 0);
+    const qreal right = CharacterX(lines_[i], i == to.line ? to.index : lines_[i].size());
+    selection.addRect(QRectF(left, static_cast<qreal>(i * cell_.height()), right - left, cell_.height()));
   }
+  painter.fillPath(selection, palette().color(QPalette::Highlight));
   // The outlines, placed at fractional positions; the glyph cache would
   // round them to whole device pixels.
   QPainterPath outlines;
@@ -169,13 +168,21 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
   }
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal bold_width = SyntheticBoldWidth(font());
-  if (bold_width > 0) {
-    painter.setPen(QPen(ink, bold_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  } else {
-    painter.setPen(Qt::NoPen);
+  auto draw = [&](const QColor& colour) {
+    if (bold_width > 0) {
+      painter.setPen(QPen(colour, bold_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else {
+      painter.setPen(Qt::NoPen);
+    }
+    painter.setBrush(colour);
+    painter.drawPath(outlines);
+  };
+  draw(ink);
+  if (!selection.isEmpty()) {
+    // The selected part once more, in the selection's text colour.
+    painter.setClipPath(selection);
+    draw(palette().color(QPalette::HighlightedText));
   }
-  painter.setBrush(ink);
-  painter.drawPath(outlines);
 }
 
 // ----------------------------------------------------- WrappingLabel selection
