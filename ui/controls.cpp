@@ -2,17 +2,17 @@
 
 #include <QClipboard>
 #include <QEvent>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPainterPath>
-#include <QPen>
-#include <QRectF>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QPoint>
+#include <QRectF>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -191,8 +191,12 @@ void WrappingLabel::SetSelectable(bool on) {
   selectable_ = on;
   // A click gives the focus (for Ctrl+C); Tab never does.
   setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
-  setCursor(on ? Qt::IBeamCursor : Qt::ArrowCursor);
-  if (!on) ClearSelection();
+  if (on) {
+    setCursor(Qt::IBeamCursor);
+  } else {
+    unsetCursor();
+    ClearSelection();
+  }
 }
 
 WrappingLabel::Place WrappingLabel::PlaceAt(QPoint point) const {

@@ -25,10 +25,12 @@ namespace ui {
 // Qt's QLabel breaks lines neither at a lone CR nor at its own width, hence
 // this class; the stored text (text()) is always exactly the caption given.
 //
-// Placing the text: the letters follow the face's own advances, and every
-// blank is the font's blank hinted to whole pixels, so that runs of blanks
-// keep the widths the layout counts on. A bold
-// face with light outlines is drawn emboldened (SyntheticBoldWidth).
+// Placing the text: the letters of a word follow the face's own advances
+// (whole-pixel advances would leave uneven gaps inside words); each word
+// ends on a whole pixel and every blank is the font's blank hinted to whole
+// pixels, so that runs of blanks keep the widths the layout counts on. The
+// outlines are drawn as paths at those fractional places, and a bold face
+// with light outlines is drawn emboldened (SyntheticBoldWidth).
 //
 // A selectable label (SetSelectable) lets the mouse select its text: a drag
 // selects from the press to the pointer, a double click all of it; Ctrl+C

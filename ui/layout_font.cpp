@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QList>
-#include <QPainterPath>
 #include <QFontMetrics>
 #include <QHash>
-#include <QString>
+#include <QList>
+#include <QPainterPath>
 #include <QRawFont>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -24,9 +24,9 @@ constexpr char kWineFontsFolder[] = "/usr/share/wine/fonts";
 constexpr char kWineFontsVariable[] = "SYSTEM_SOLVER_WINE_FONTS";
 constexpr const char* kWineTahomaFiles[] = {"tahoma.ttf", "tahomabd.ttf"};
 
-// The system's default sans face at 11 pixels is about a tenth wider than
-// Tahoma, which pushes "y+" and "z=" under the fields; the condensed cut
-// of the same face (Debian's fonts-dejavu-extra) is about as wide as Tahoma.
+// The system's default sans face (DejaVu Sans on Debian) is wider than
+// Tahoma: at 11 pixels it pushes "y+" and "z=" under the fields. Its
+// condensed cut (Debian's fonts-dejavu-extra) is about as wide as Tahoma.
 constexpr char kNarrowFallback[] = "DejaVu Sans Condensed";
 
 QString FindLayoutFontFamily() {
@@ -46,10 +46,11 @@ QString FindLayoutFontFamily() {
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
-// How much heavier a bold face's stems are than its regular face's, at the
-// least: a designed bold face is about that (DejaVu Sans Bold's are 1.6
-// times as wide); the fonts-wine Tahoma Bold's outlines are as light as its
-// regular's.
+// How much wider a bold face's stems are than its regular face's, at the
+// least. A designed bold face is wider by itself (DejaVu Sans Bold's stems
+// are 1.9 times its regular's); the fonts-wine Tahoma Bold's outlines are
+// as light as its regular's (0.99 times), so they get most of it from the
+// pen.
 constexpr qreal kBoldStemRatio = 1.8;
 
 // The width of a plain vertical stem: the ink of "l" in a sans face.

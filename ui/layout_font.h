@@ -35,7 +35,7 @@ QFont WholePixelFont(const QFont& font);
 // weight only in embedded bitmaps and have outlines no heavier than the
 // regular face's; a bold face's stems are made at least 1.8 times as wide
 // as the regular face's, which a designed bold face like DejaVu Sans Bold
-// nearly is by itself.
+// is by itself (it gets no pen).
 qreal SyntheticBoldWidth(const QFont& font);
 
 // Vertical metrics in whole pixels as the layout counts them: the ascent and
