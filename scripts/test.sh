@@ -49,8 +49,20 @@ sanitizer_build() {
 }
 
 benchmarks_brief() {
-  "$out/main/bench/solver_bench" --benchmark_min_time=0.01 >"$out/bench.txt" 2>&1 &&
-    tail -n 5 "$out/bench.txt"
+  # Google Benchmark exits with 0 even when a benchmark skipped its loop with
+  # an error (a solve that gave the data error, a text that was rejected):
+  # summarize.py fails on any such row and on a report without benchmarks.
+  local status=0
+  "$out/main/bench/solver_bench" --benchmark_min_time=0.01 \
+    --benchmark_out="$out/bench.json" --benchmark_out_format=json >"$out/bench.txt" 2>&1 || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "benchmarks: solver_bench exited with status $status"
+    tail -n 20 "$out/bench.txt"
+    return 1
+  fi
+  python3 "$root/bench/summarize.py" "$out/bench.json" >"$out/bench-summary.txt" || status=$?
+  grep -c '^| `' "$out/bench-summary.txt" | sed 's/^/benchmarks: inputs timed: /'
+  [[ $status -eq 0 ]] || { echo "benchmarks: FAILED (summarize.py exited with status $status)"; return 1; }
 }
 
 fuzz_bounded() {
