@@ -5,6 +5,9 @@
 # and a brief benchmark run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Tests that would skip on a machine without what they need (the ru_RU and
+# de_DE locales) fail instead under CI; .ci/run comes here without setting it.
+export CI="${CI:-true}"
 "$root/scripts/install-deps.sh" || exit 1
 
 out="$root/build/test"
