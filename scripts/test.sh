@@ -40,15 +40,23 @@ main_build() {
 }
 
 sanitizer_build() {
-  # Leak checking is left to the solver's own tests: the toolkit's font and
-  # platform libraries keep caches alive until exit by design.
+  # Leaks are checked everywhere, the window's code included. tests/lsan.supp
+  # names the few frames of the toolkit's libraries that keep memory until
+  # exit on purpose; to see those frames the window's tests (ui.*) record
+  # full stacks, which would make the numeric tests many times slower.
   cmake -S "$root" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DSOLVER_SANITIZE=ON -DSOLVER_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
     cmake --build "$out/asan" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]' ;
-  [[ ${PIPESTATUS[0]} -eq 0 ]] &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || return 1
+  local asan=detect_leaks=1:abort_on_error=1
+  local status=0
+  ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
-    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs"
+    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs" -E '^ui\.' || status=1
+  ASAN_OPTIONS=$asan:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
+    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs" -R '^ui\.' || status=1
+  return $status
 }
 
 benchmarks_brief() {
