@@ -20,8 +20,11 @@ icons=/usr/share/icons/hicolor
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
+installed=
 cleanup() {
   set +e
+  # A failed run takes the package away again, so the next run installs anew.
+  [[ -n $installed ]] && DEBIAN_FRONTEND=noninteractive apt-get -y -q purge "$package" >/dev/null 2>&1
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -38,7 +41,11 @@ package=$(dpkg-deb -f "$deb" Package)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
 [[ -s $work/files ]] || fail "the package lists no files"
 
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+  fail "$package is installed already; remove it first (apt-get remove $package)"
+fi
 echo "installing $(basename "$deb") with apt"
+installed=yes
 apt_quiet install --no-install-recommends "$deb" || fail "apt-get install failed"
 while read -r f; do [[ -e $f ]] || fail "$f is in the package but not installed"; done <"$work/files"
 
@@ -110,4 +117,5 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'config-files';
 fi
 status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
 [[ -z $status || $status == *not-installed ]] || fail "dpkg still has $package: $status"
+installed=
 echo "PASS: installed, started, matched its icons, removed without a trace"
