@@ -26,6 +26,7 @@ test_packages=(
   clang libclang-rt-14-dev
   pkg-config libgtest-dev libbenchmark-dev libmpfr-dev
   xvfb xauth xdotool x11-utils imagemagick
+  fonts-dejavu-extra
   locales
   debhelper lintian desktop-file-utils appstream
 )
