@@ -1,0 +1,174 @@
+// GIO's headers first: they name struct members "signals", which Qt's
+// headers define as a keyword.
+#include <gio/gio.h>
+
+#include "ui/desktop_settings.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QtGlobal>
+
+#include "solver/regional_settings.h"
+
+namespace ui {
+namespace {
+
+constexpr char kGnomeSchema[] = "org.gnome.system.locale";
+constexpr char kGnomeKey[] = "region";
+constexpr char kPlasmaFileName[] = "plasma-localerc";
+// A formats file is a few lines; anything far larger is not one.
+constexpr qint64 kPlasmaFileLimit = 64 * 1024;
+
+DesktopRegionalSettings* g_current = nullptr;
+
+// The XDG configuration folder: XDG_CONFIG_HOME when it is an absolute path,
+// else ~/.config.
+QString ConfigFolder() {
+  const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
+  return QDir::homePath() + QStringLiteral("/.config");
+}
+
+bool OnPlasmaSession() {
+  const QList<QByteArray> desktops = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+  return desktops.contains("KDE");
+}
+
+bool Usable(const std::string& name) { return solver::ReadRegionalNumberSettingsOfLocale(name).has_value(); }
+
+void OnGSettingsChanged(GSettings*, const gchar*, gpointer self) {
+  emit static_cast<DesktopRegionalSettings*>(self)->Changed();
+}
+
+// A group header "[Name]" (KDE nests groups as "[A][B]": not ours).
+bool IsGroupHeader(const QByteArray& line, QByteArray* name) {
+  if (!line.startsWith('[')) return false;
+  const qsizetype close = line.indexOf(']');
+  *name = close > 0 && close == line.size() - 1 ? line.mid(1, close - 1) : QByteArray();
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> PlasmaNumericLocales(const QByteArray& contents) {
+  QByteArray numeric;
+  QByteArray lang;
+  bool in_formats = false;
+  for (const QByteArray& raw : contents.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    QByteArray group;
+    if (IsGroupHeader(line, &group)) {
+      in_formats = group == "Formats";
+      continue;
+    }
+    if (!in_formats || line.isEmpty() || line.startsWith('#')) continue;
+    const qsizetype equals = line.indexOf('=');
+    if (equals <= 0) continue;
+    QByteArray key = line.left(equals).trimmed();
+    // Flags such as "[$i]" (immutable) keep the key; a language in brackets
+    // makes it another key.
+    if (const qsizetype bracket = key.indexOf("[$"); bracket > 0) key.truncate(bracket);
+    const QByteArray value = line.mid(equals + 1).trimmed();
+    // The last entry wins, as in the desktop's own reading.
+    if (key == "LC_NUMERIC") numeric = value;
+    if (key == "LANG") lang = value;
+  }
+  std::vector<std::string> names;
+  for (const QByteArray& name : {numeric, lang}) {
+    if (!name.isEmpty()) names.push_back(name.toStdString());
+  }
+  return names;
+}
+
+DesktopRegionalSettings::DesktopRegionalSettings(QObject* parent) : QObject(parent) {
+  // GNOME: only where the schema is installed (g_settings_new would abort
+  // the program otherwise) and has the key as a string.
+  if (GSettingsSchemaSource* source = g_settings_schema_source_get_default()) {
+    if (GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE)) {
+      if (g_settings_schema_has_key(schema, kGnomeKey)) {
+        GSettingsSchemaKey* key = g_settings_schema_get_key(schema, kGnomeKey);
+        if (g_variant_type_equal(g_settings_schema_key_get_value_type(key), G_VARIANT_TYPE_STRING)) {
+          GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+          changed_handler_ = g_signal_connect(settings, "changed::region", G_CALLBACK(OnGSettingsChanged), this);
+          gsettings_ = settings;
+        }
+        g_settings_schema_key_unref(key);
+      }
+      g_settings_schema_unref(schema);
+    }
+  }
+
+  // Plasma: the file may come and go and is usually replaced, not written
+  // in place, which ends a watch on the file itself; the folder's watch
+  // sees the new one arrive.
+  plasma_folder_ = ConfigFolder();
+  plasma_file_ = plasma_folder_ + QLatin1Char('/') + QLatin1String(kPlasmaFileName);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
+    WatchPlasmaFile();
+    emit Changed();
+  });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    WatchPlasmaFile();
+    emit Changed();
+  });
+  if (QFileInfo(plasma_folder_).isDir()) watcher_.addPath(plasma_folder_);
+  WatchPlasmaFile();
+
+  previous_current_ = g_current;
+  g_current = this;
+  // Every notice reloads the record at once, so the next press of the
+  // button uses the new separator; what the window already shows stays.
+  connect(this, &DesktopRegionalSettings::Changed, this, [] { ReloadRegionalSettings(); });
+}
+
+DesktopRegionalSettings::~DesktopRegionalSettings() {
+  if (g_current == this) g_current = previous_current_;
+  if (gsettings_ != nullptr) {
+    g_signal_handler_disconnect(gsettings_, changed_handler_);
+    g_object_unref(gsettings_);
+  }
+}
+
+DesktopRegionalSettings* DesktopRegionalSettings::Current() { return g_current; }
+
+void DesktopRegionalSettings::WatchPlasmaFile() {
+  if (!watcher_.files().contains(plasma_file_) && QFileInfo::exists(plasma_file_)) watcher_.addPath(plasma_file_);
+}
+
+std::string DesktopRegionalSettings::GnomeRegion() const {
+  if (gsettings_ == nullptr) return {};
+  gchar* value = g_settings_get_string(static_cast<GSettings*>(gsettings_), kGnomeKey);
+  std::string region = value != nullptr ? value : "";
+  g_free(value);
+  return region;
+}
+
+std::vector<std::string> DesktopRegionalSettings::PlasmaLocales() const {
+  QFile file(plasma_file_);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kPlasmaFileLimit) return {};
+  return PlasmaNumericLocales(file.read(kPlasmaFileLimit));
+}
+
+std::string DesktopRegionalSettings::LocaleName() const {
+  std::vector<std::string> candidates = PlasmaLocales();
+  const std::string region = GnomeRegion();
+  if (!region.empty()) candidates.insert(OnPlasmaSession() ? candidates.end() : candidates.begin(), region);
+  for (const std::string& name : candidates) {
+    if (Usable(name)) return name;
+  }
+  return {};
+}
+
+void ReloadRegionalSettings() noexcept {
+  try {
+    const DesktopRegionalSettings* desktop = DesktopRegionalSettings::Current();
+    solver::LoadRegionalNumberSettings(desktop != nullptr ? desktop->LocaleName() : std::string());
+  } catch (...) {
+    // Out of memory while reading the settings: the previous record stays.
+  }
+}
+
+}  // namespace ui
