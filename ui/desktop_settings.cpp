@@ -4,11 +4,13 @@
 
 #include "ui/desktop_settings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QTimer>
 #include <QtGlobal>
 
 #include "solver/regional_settings.h"
@@ -21,6 +23,8 @@ constexpr char kGnomeKey[] = "region";
 constexpr char kPlasmaFileName[] = "plasma-localerc";
 // A formats file is a few lines; anything far larger is not one.
 constexpr qint64 kPlasmaFileLimit = 64 * 1024;
+// How often GLib's own context is turned where Qt's loop does not turn it.
+constexpr int kGlibPollMilliseconds = 500;
 
 DesktopRegionalSettings* g_current = nullptr;
 
@@ -99,6 +103,19 @@ DesktopRegionalSettings::DesktopRegionalSettings(QObject* parent) : QObject(pare
       }
       g_settings_schema_unref(schema);
     }
+  }
+
+  // The store's notices come through GLib's main context, which Qt's event
+  // loop turns unless Qt was told not to use GLib (QT_NO_GLIB); then a slow
+  // timer turns it, so a change still arrives within half a second.
+  const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (gsettings_ != nullptr && (dispatcher == nullptr || !dispatcher->inherits("QEventDispatcherGlib"))) {
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+    });
+    poll->start(kGlibPollMilliseconds);
   }
 
   // Plasma: the file may come and go and is usually replaced, not written
