@@ -1,8 +1,8 @@
 // The desktop's own format setting, which the user changes in the desktop's
 // settings while programs run: GNOME keeps it in GSettings, Plasma in its
 // formats file. The environment a program was started with is fixed at
-// login and cannot follow such a change, so the window reads these first
-// (after an explicit LC_ALL) and watches them.
+// login and cannot follow such a change, so the window reads the setting of
+// the running desktop first (after an explicit LC_ALL) and watches it.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -23,22 +23,24 @@ class DesktopRegionalSettings : public QObject {
   Q_OBJECT
 
  public:
-  // Connects to the settings store and the formats file of this moment's
-  // environment (XDG_CONFIG_HOME, XDG_CURRENT_DESKTOP, GSETTINGS_BACKEND).
-  // Without a GLib main context turning (Qt's event loop is one) the store's
-  // notices do not arrive.
+  // Which desktop's setting counts, from XDG_CURRENT_DESKTOP: KDE, a
+  // Plasma session; else GNOME (also "ubuntu:GNOME" and the like); else
+  // none, and the environment decides.
+  enum class Session { kGnome, kPlasma, kOther };
+  static Session SessionOfEnvironment();
+
+  // On a GNOME session connects to the settings store, on a Plasma session
+  // watches the formats file in this moment's XDG_CONFIG_HOME (else
+  // ~/.config); elsewhere does nothing.
   explicit DesktopRegionalSettings(QObject* parent = nullptr);
   ~DesktopRegionalSettings() override;
   DesktopRegionalSettings(const DesktopRegionalSettings&) = delete;
   DesktopRegionalSettings& operator=(const DesktopRegionalSettings&) = delete;
 
-  // The first usable locale the desktop's settings name, read now: on a
-  // Plasma session the formats file before GNOME's region, elsewhere the
-  // other way round. Empty when neither names an installed locale.
+  // The first usable locale the running desktop's setting names, read now:
+  // GNOME's region; Plasma's LC_NUMERIC, then its LANG. Empty when it names
+  // no installed locale, and on other sessions.
   std::string LocaleName() const;
-
-  // The path of the Plasma formats file this object reads and watches.
-  const QString& PlasmaFile() const { return plasma_file_; }
 
   // The instance that ReloadRegionalSettings consults: the one most
   // recently built and not yet destroyed.
@@ -50,10 +52,13 @@ class DesktopRegionalSettings : public QObject {
   void Changed();
 
  private:
+  void ConnectGnome();
+  void WatchPlasma();
+  void WatchPlasmaFile();
   std::string GnomeRegion() const;
   std::vector<std::string> PlasmaLocales() const;
-  void WatchPlasmaFile();
 
+  Session session_;
   void* gsettings_ = nullptr;  // GSettings*, so that GIO's headers stay in the source
   unsigned long changed_handler_ = 0;
   QString plasma_folder_;

@@ -149,6 +149,7 @@ class DesktopSettingsTest : public QObject {
     probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QStringLiteral("org.gnome.system.locale")});
     QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0,
              "the schema org.gnome.system.locale is not installed (gsettings-desktop-schemas)");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     store_watch_ = std::make_unique<ui::DesktopRegionalSettings>();
   }
 
@@ -230,10 +231,12 @@ class DesktopSettingsTest : public QObject {
     QTest::newRow("nothing at all: a point")               << QByteArray("GNOME") << "" << QByteArray("-") << QByteArray("-") << QByteArray("-") << QByteArray("-") << ".";
     QTest::newRow("a region not installed falls through")  << QByteArray("GNOME") << "xx_XX.UTF-8" << QByteArray("-") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
     QTest::newRow("a region that is a path falls through") << QByteArray("GNOME") << "/usr/lib/locale/C.utf8" << QByteArray("-") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
-    QTest::newRow("GNOME session: region before Plasma")   << QByteArray("GNOME") << "C.UTF-8" << plasmaRussian << QByteArray("-") << QByteArray("-") << QByteArray("-") << ".";
-    QTest::newRow("Plasma session: Plasma before region")  << QByteArray("KDE") << "C.UTF-8" << plasmaRussian << QByteArray("-") << QByteArray("-") << QByteArray("-") << ",";
-    QTest::newRow("Plasma session without a file: region") << QByteArray("KDE") << ru << QByteArray("-") << QByteArray("-") << QByteArray("C") << QByteArray("C") << ",";
-    QTest::newRow("other session, region empty: Plasma")   << QByteArray("-") << "" << plasmaRussian << QByteArray("-") << QByteArray("C") << QByteArray("C") << ",";
+    QTest::newRow("a GNOME session in a longer list")      << QByteArray("ubuntu:GNOME") << ru << QByteArray("-") << QByteArray("-") << QByteArray("C") << QByteArray("C") << ",";
+    QTest::newRow("GNOME session: Plasma's file no matter") << QByteArray("GNOME") << "" << plasmaRussian << QByteArray("-") << QByteArray("C") << QByteArray("C") << ".";
+    QTest::newRow("Plasma session: the file")              << QByteArray("KDE") << "" << plasmaRussian << QByteArray("-") << QByteArray("C") << QByteArray("C") << ",";
+    QTest::newRow("Plasma session: GNOME's region no matter") << QByteArray("KDE") << ru << QByteArray("-") << QByteArray("-") << QByteArray("C") << QByteArray("C") << ".";
+    QTest::newRow("another desktop: neither counts")       << QByteArray("XFCE") << ru << plasmaRussian << QByteArray("-") << QByteArray("C") << QByteArray("C") << ".";
+    QTest::newRow("no desktop named: neither counts")      << QByteArray("-") << ru << plasmaRussian << QByteArray("-") << QByteArray("-") << QByteArray("C") << ".";
     QTest::newRow("LC_ALL over Plasma")                    << QByteArray("KDE") << "" << plasmaRussian << QByteArray("C") << QByteArray("-") << QByteArray("-") << ".";
     QTest::newRow("Plasma LC_NUMERIC before its LANG")     << QByteArray("KDE") << "" << QByteArray("[Formats]\nLANG=ru_RU.UTF-8\nLC_NUMERIC=C.UTF-8\n") << QByteArray("-") << QByteArray("-") << QByteArray("-") << ".";
     QTest::newRow("Plasma LC_NUMERIC not installed: LANG") << QByteArray("KDE") << "" << QByteArray("[Formats]\nLC_NUMERIC=xx_XX.UTF-8\nLANG=ru_RU.UTF-8\n") << QByteArray("-") << QByteArray("-") << QByteArray("C") << ",";
@@ -258,7 +261,6 @@ class DesktopSettingsTest : public QObject {
     QFETCH(QString, separator);
     auto variable = [](const QByteArray& value) { return value == "-" ? nullptr : value.constData(); };
 
-    ui::DesktopRegionalSettings desktop;
     SetRegion(region);
     if (plasma == "/") {
       QVERIFY(QDir().mkdir(PlasmaFile()));
@@ -266,24 +268,24 @@ class DesktopSettingsTest : public QObject {
       ReplacePlasmaFile(plasma);
     }
     SetEnvironment(variable(lcAll), variable(lcNumeric), variable(lang), variable(session));
+    const ui::DesktopRegionalSettings desktop;
     solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'?'});
     ui::ReloadRegionalSettings();
     QCOMPARE(QString(QChar(static_cast<char16_t>(solver::CurrentRegionalNumberSettings().decimal_separator))),
              separator);
   }
 
-  // Without the GNOME schema (a desktop without GNOME's schemas) the other
-  // sources count, quietly: a child run of this program with no schema
-  // folder at all.
+  // Without the GNOME schema the environment counts, quietly: a child run
+  // of this program on a GNOME session with no schema folder at all.
   void missingSchemaFallsBackQuietly() {
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    ReplacePlasmaFile("[Formats]\nLANG=ru_RU.UTF-8\n");
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), data.path());
     environment.remove(QStringLiteral("GSETTINGS_SCHEMA_DIR"));
     environment.remove(QStringLiteral("LC_ALL"));
+    environment.insert(QStringLiteral("LC_NUMERIC"), QString::fromLatin1(kRussian));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     child.setProcessEnvironment(environment);
@@ -292,7 +294,7 @@ class DesktopSettingsTest : public QObject {
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardError(), QByteArray());
-    QCOMPARE(child.readAllStandardOutput(), QByteArray("ru_RU.UTF-8 44\n"));
+    QCOMPARE(child.readAllStandardOutput(), QByteArray(" 44\n"));
   }
 };
 
