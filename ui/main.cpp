@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,15 +113,20 @@ int main(int, char**) {
   qInstallMessageHandler(qt_handler);
   PassOnHeldMessages();
 
-  // The decimal separator: LC_ALL, else the desktop's format setting, else
-  // the rest of the environment; reloaded whenever the desktop's setting
-  // changes while the window runs.
-  ui::DesktopRegionalSettings desktop_settings;
+  // The decimal separator from the environment at once; the desktop's
+  // format setting (which needs GIO on GNOME) is connected as soon as the
+  // window is up, long before a hand can reach the button, and reloaded
+  // whenever it changes while the window runs.
   ui::ReloadRegionalSettings();
+  std::optional<ui::DesktopRegionalSettings> desktop_settings;
 
   ui::SetUpApplication(application);
   Form1 = new TForm1;
   Form1->show();
+  QTimer::singleShot(0, &application, [&desktop_settings] {
+    desktop_settings.emplace();
+    ui::ReloadRegionalSettings();
+  });
   application.exec();
   delete Form1;
   Form1 = nullptr;
