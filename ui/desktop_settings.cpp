@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 #include "ui/desktop_settings.h"
 
 #include <QAbstractEventDispatcher>
@@ -30,7 +32,8 @@ constexpr qint64 kPlasmaFileLimit = 64 * 1024;
 // How often GLib's own context is turned where Qt's loop does not turn it.
 constexpr int kGlibPollMilliseconds = 500;
 
-DesktopRegionalSettings* g_current = nullptr;
+// Every live instance, the latest last; the window thread alone uses them.
+std::vector<DesktopRegionalSettings*> g_instances;
 
 // The XDG configuration folder: XDG_CONFIG_HOME when it is an absolute path,
 // else ~/.config.
@@ -144,15 +147,14 @@ DesktopRegionalSettings::DesktopRegionalSettings(QObject* parent)
     : QObject(parent), session_(SessionOfEnvironment()) {
   if (session_ == Session::kGnome) ConnectGnome();
   if (session_ == Session::kPlasma) WatchPlasma();
-  previous_current_ = g_current;
-  g_current = this;
+  g_instances.push_back(this);
   // Every notice reloads the record at once, so the next press of the
   // button uses the new separator; what the window already shows stays.
   connect(this, &DesktopRegionalSettings::Changed, this, [] { ReloadRegionalSettings(); });
 }
 
 DesktopRegionalSettings::~DesktopRegionalSettings() {
-  if (g_current == this) g_current = previous_current_;
+  std::erase(g_instances, this);
   if (gsettings_ != nullptr) {
     const Gio* gio = OpenGio();
     gio->signal_handler_disconnect(gsettings_, changed_handler_);
@@ -160,7 +162,9 @@ DesktopRegionalSettings::~DesktopRegionalSettings() {
   }
 }
 
-DesktopRegionalSettings* DesktopRegionalSettings::Current() { return g_current; }
+DesktopRegionalSettings* DesktopRegionalSettings::Current() {
+  return g_instances.empty() ? nullptr : g_instances.back();
+}
 
 void DesktopRegionalSettings::ConnectGnome() {
   const Gio* gio = OpenGio();

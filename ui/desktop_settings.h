@@ -64,7 +64,6 @@ class DesktopRegionalSettings : public QObject {
   QString plasma_folder_;
   QString plasma_file_;
   QFileSystemWatcher watcher_;
-  DesktopRegionalSettings* previous_current_ = nullptr;
 };
 
 // Fills the solver's record: LC_ALL when set and not empty, else the
