@@ -23,7 +23,6 @@
 #include <string_view>
 #include <variant>
 
-#include "solver/regional_settings.h"
 #include "ui/desktop_settings.h"
 #include "ui/icon_pixels.h"
 
