@@ -8,7 +8,9 @@
 // allocated per line.
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +18,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
+#include "solver/standard_descriptors.h"
 
 namespace {
 
@@ -47,6 +51,18 @@ constexpr std::string_view kUsage =
 constexpr std::size_t kInitialInputCapacity = std::size_t{1} << 20;
 constexpr std::size_t kOutputCapacity = std::size_t{1} << 20;
 
+// Blocks until fd is ready for op (POLLIN or POLLOUT). A descriptor in
+// non-blocking mode (a terminal or pipe shared with a program that set it)
+// answers EAGAIN when it has nothing or no room; that is a reason to wait,
+// not a failure.
+void WaitFor(int fd, short op) noexcept {
+  pollfd ready{fd, op, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+bool WouldBlock(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
+
 // Writes all of [data, data + size) to fd, resuming after partial writes and
 // interruptions. False on any other failure, with errno set.
 bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
@@ -54,6 +70,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (WouldBlock(errno)) {
+        WaitFor(fd, POLLOUT);
+        continue;
+      }
       return false;
     }
     data += n;
@@ -62,17 +82,40 @@ bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
   return true;
 }
 
-// Best effort: if standard error itself is gone there is no one to tell.
+// One line on standard error, whole however long its parts are, in one
+// write where the system allows. Best effort: if standard error itself is
+// gone there is no one to tell.
 void Complain(std::string_view first, std::string_view second = {}, std::string_view third = {}) noexcept {
-  char line[512];
-  std::size_t size = 0;
-  for (std::string_view part : {std::string_view("solve3: "), first, second, third, std::string_view("\n")}) {
-    const std::size_t n = part.size() < sizeof line - size ? part.size() : sizeof line - size;
-    if (n == 0) continue;  // an empty part may have no storage at all
-    std::memcpy(line + size, part.data(), n);
-    size += n;
+  const std::string_view parts[] = {"solve3: ", first, second, third, "\n"};
+  iovec pieces[std::size(parts)];
+  std::size_t count = 0;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;  // an empty part may have no storage at all
+    pieces[count++] = {const_cast<char*>(part.data()), part.size()};
   }
-  (void)WriteAll(STDERR_FILENO, line, size);
+  iovec* next = pieces;
+  while (count > 0) {
+    const ssize_t n = ::writev(STDERR_FILENO, next, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (WouldBlock(errno)) {
+        WaitFor(STDERR_FILENO, POLLOUT);
+        continue;
+      }
+      return;
+    }
+    // Step over what went out; a partial write resumes inside a piece.
+    auto done = static_cast<std::size_t>(n);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
 }
 
 // Collects output and hands it to write(2) in large pieces. The first write
@@ -257,6 +300,10 @@ class SystemReader {
         return Fill::kData;
       }
       if (n == 0) return Fill::kEnd;
+      if (WouldBlock(errno)) {
+        WaitFor(STDIN_FILENO, POLLIN);
+        continue;
+      }
       if (errno != EINTR) return Fill::kReadError;
     }
   }
@@ -278,21 +325,39 @@ std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerr
 }  // namespace
 
 int main(int argc, char** argv) {
+  const solver::ClosedDescriptors closed = solver::OpenStandardDescriptors();
   solver::LoadRegionalNumberSettings();
-
-  if (argc > 1) {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-      return WriteAll(STDOUT_FILENO, kUsage.data(), kUsage.size()) ? 0 : 2;
-    }
-    Complain("unexpected argument '", argv[1], "'");
-    (void)WriteAll(STDERR_FILENO, kUsage.data(), kUsage.size());
-    return 2;
-  }
 
   // A reader that goes away should give a message and status 2, like any
   // other output that cannot be written, rather than end the process by a
   // signal.
   ::signal(SIGPIPE, SIG_IGN);
+
+  if (argc > 1) {
+    const std::string_view first(argv[1]);
+    if (first != "--help" || argc > 2) {
+      Complain("unexpected argument '", first != "--help" ? first : std::string_view(argv[2]), "'");
+      (void)WriteAll(STDERR_FILENO, kUsage.data(), kUsage.size());
+      return 2;
+    }
+    if (closed.output) errno = EBADF;
+    if (closed.output || !WriteAll(STDOUT_FILENO, kUsage.data(), kUsage.size())) {
+      Complain("cannot write standard output: ", ErrorText(errno));
+      return 2;
+    }
+    return 0;
+  }
+
+  // Closed descriptors now stand on /dev/null, which would read as an empty
+  // input and swallow the answers: say what it was.
+  if (closed.input) {
+    Complain("cannot read standard input: ", ErrorText(EBADF));
+    return 2;
+  }
+  if (closed.output) {
+    Complain("cannot write standard output: ", ErrorText(EBADF));
+    return 2;
+  }
 
   Output output;
   if (!output.allocated()) {

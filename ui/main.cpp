@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "solver/regional_settings.h"
+#include "solver/standard_descriptors.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -73,6 +74,10 @@ void PassOnHeldMessages() {
 }  // namespace
 
 int main(int, char**) {
+  // First of all: with descriptor 2 closed, the X connection would take it
+  // and Qt's first warning would go into the X socket.
+  (void)solver::OpenStandardDescriptors();
+
   // Before anything else, and before Qt sets the C library's locale (the
   // solver does not use it).
   solver::LoadRegionalNumberSettings();

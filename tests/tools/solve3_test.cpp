@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -375,6 +376,7 @@ TEST(Solve3Arguments, HelpGoesToStandardOutputAndAnythingElseIsAnError) {
       {"an unknown option is refused", {"-x"}, 2, false},
       {"a file name is refused (input comes only from stdin)", {"systems.txt"}, 2, false},
       {"--help with something after it is refused", {"--help", "extra"}, 2, false},
+      {"an argument longer than any line buffer is quoted whole", {std::string(5000, 'a')}, 2, false},
   };
   for (const ArgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +387,9 @@ TEST(Solve3Arguments, HelpGoesToStandardOutputAndAnythingElseIsAnError) {
     EXPECT_NE(usage_stream.find("Usage: solve3"), std::string::npos) << usage_stream;
     EXPECT_EQ(other_stream, "");
     if (!c.usage_on_stdout) {
-      EXPECT_TRUE(r.err.starts_with("solve3: unexpected argument '" + c.args[0] + "'\n")) << r.err;
+      // The first argument that is wrong: after a "--help" that is the next.
+      const std::string& wrong = c.args[0] == "--help" ? c.args[1] : c.args[0];
+      EXPECT_TRUE(r.err.starts_with("solve3: unexpected argument '" + wrong + "'\n")) << r.err.substr(0, 200);
     }
   }
 }
@@ -411,6 +415,62 @@ TEST(Solve3Failures, InputThatCannotBeReadOrOutputThatCannotBeWrittenExits2WithO
     EXPECT_TRUE(r.err.starts_with(c.message_start)) << r.err;
     EXPECT_TRUE(r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1) << r.err;
   }
+}
+
+TEST(Solve3Failures, HelpThatCannotBeWrittenExits2WithOneLine) {
+  for (const Sink sink : {Sink::kBrokenPipe, Sink::kDevFull, Sink::kClosed}) {
+    SCOPED_TRACE(static_cast<int>(sink));
+    const Result r = RunSolve3({.args = {"--help"}, .sink = sink});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("solve3: cannot write standard output: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1) << r.err;
+  }
+}
+
+// Standard input and output in non-blocking mode (shared with a program that
+// set O_NONBLOCK on them): an empty input pipe and a full output pipe are a
+// reason to wait, not an error. The input comes a little at a time and the
+// output is left unread until it is far beyond a pipe's capacity.
+TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> argv_strings{SOLVE3_PATH};
+  std::vector<std::string> env_strings = ChildEnvironment({});
+  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> envp = Pointers(env_strings);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+
+  constexpr int kSystems = 20000;  // some 400 KB of answers
+  const std::string input = Repeat(kIdentity, kSystems);
+  // First a part of one system, then a pause with the pipe empty; the rest
+  // from a thread, since the program stops reading while its output is full.
+  ASSERT_TRUE(WriteAll(in[1], input.substr(0, 5)));
+  usleep(100000);
+  std::thread writer([&] {
+    EXPECT_TRUE(WriteAll(in[1], std::string_view(input).substr(5)));
+    close(in[1]);
+  });
+  usleep(300000);  // the output pipe fills up meanwhile
+  const std::string got = ReadBack(out[0]);
+  writer.join();
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(got.size(), kIdentityAnswer.size() * kSystems);
+  EXPECT_TRUE(got == Repeat(kIdentityAnswer, kSystems));
 }
 
 // A script that talks to the program over pipes sends one system and waits
