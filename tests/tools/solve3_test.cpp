@@ -455,6 +455,7 @@ TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
   const std::string input = Repeat(kIdentity, kSystems);
   // First a part of one system, then a pause with the pipe empty; the rest
   // from a thread, since the program stops reading while its output is full.
+  signal(SIGPIPE, SIG_IGN);  // a program that gave up must fail the test, not kill it
   ASSERT_TRUE(WriteAll(in[1], input.substr(0, 5)));
   usleep(100000);
   std::thread writer([&] {
