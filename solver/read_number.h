@@ -34,10 +34,13 @@ class Mantissa {
       if (small_ < kExactLimit) {
         const unsigned d = static_cast<unsigned>(*digit - '0');
         small_ = small_ * 10 + d;
+        // Zeros count only after a nonzero digit: then small_ grows tenfold
+        // with each, so there are at most 19 before it leaves this range,
+        // while leading zeros can come in any number.
         if (d != 0) {
           stripped_ = small_;
           trailing_zeros_ = 0;
-        } else {
+        } else if (small_ != 0) {
           ++trailing_zeros_;
         }
         return;
@@ -78,7 +81,7 @@ class Mantissa {
 
 struct ParsedNumber {
   bool negative = false;
-  std::int32_t decimal_exponent = 0;  // clamped at -kScaleLimit
+  std::int32_t decimal_exponent = 0;  // clamped at -kScaleSaturation
   Mantissa mantissa;
 
   // The integer path applies: an exact mantissa, and either zero (which
@@ -141,10 +144,11 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   while (p != end && *p == ' ') ++p;
   if (p != end) return false;
 
-  // Anything at or below -kScaleLimit scales to zero, so clamping keeps the
-  // result and fits the exponent into 32 bits however long the fraction.
+  // Anything below -kScaleSaturation scales to the same zero, so clamping
+  // keeps the result and fits the exponent into 32 bits however long the
+  // fraction.
   std::int64_t decimal_exponent = exponent - fraction_digits;
-  if (decimal_exponent < -kScaleLimit) decimal_exponent = -kScaleLimit;
+  if (decimal_exponent < -kScaleSaturation) decimal_exponent = -kScaleSaturation;
   out->decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
   return true;
 }

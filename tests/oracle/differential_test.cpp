@@ -148,13 +148,45 @@ TEST(OracleDifferential, TextToNumberGivesTheReferenceBitsForRandomTexts) {
   }
 }
 
+// Texts whose scaling goes beyond the tables: a value near the top of the
+// range divided by 10^5120 and more is not zero.
+TEST(OracleDifferential, TextToNumberGivesTheReferenceBitsBeyondTheTables) {
+  const int count = oracle_test::kLongSweep ? 20000 : 300;
+  oracle::TextGenerator generators[] = {oracle::TextGenerator(oracle_test::Seed() + 20, U'.'),
+                                        oracle::TextGenerator(oracle_test::Seed() + 21, U',')};
+  Tally tally("texts beyond the tables");
+  for (int i = 0; i < count; ++i) {
+    const char32_t separator = i % 2 == 0 ? U'.' : U',';
+    const std::string text = generators[i % 2].BeyondTheTables();
+    const std::optional<oracle::ExtendedBits> expected = oracle::ReadNumber(text, separator);
+    const std::optional<solver::Extended> got = solver::TryTextToNumber(text, separator);
+    tally.Count(!expected ? "rejected" : expected->biased_exponent == 0 ? "zero or subnormal" : "normal");
+    const bool same = expected.has_value() == got.has_value() && (!expected || *expected == BitsOf(*got));
+    if (!same) {
+      tally.Mismatch("text of " + std::to_string(text.size()) + " bytes, " + text.substr(0, 12) + "..." +
+                     text.substr(text.size() - 8) + "\n  reference: " + (expected ? oracle::ToString(*expected) : "rejected") +
+                     "\n  library:   " + (got ? oracle::ToString(BitsOf(*got)) : "rejected"));
+    }
+  }
+}
+
 // Every n the scaling can be given, with values spread over the whole
 // extended range: the tables, their order and the overflow report.
 TEST(OracleDifferential, ScaleByPowerOfTenGivesTheReferenceBitsForEveryExponent) {
   std::mt19937_64 random(oracle_test::Seed() ^ 0x5CA1E);
   const int values_per_exponent = oracle_test::kLongSweep ? 100 : 8;
   Tally tally("scalings");
-  for (std::int32_t n = -5200; n < solver::kScaleLimit; ++n) {
+  // Every n from beyond where repeated steps by C[9] saturate on one side
+  // to the other, and the farthest ends of the 32-bit range.
+  std::vector<std::int32_t> exponents;
+  for (std::int32_t n = -solver::kScaleSaturation - 200; n <= solver::kScaleSaturation + 200; ++n) {
+    exponents.push_back(n);
+  }
+  for (std::int32_t n : {std::numeric_limits<std::int32_t>::min(), -1000000, 1000000,
+                         std::numeric_limits<std::int32_t>::max()}) {
+    exponents.push_back(n);
+  }
+  for (const std::int32_t n : exponents) {
     for (int k = 0; k < values_per_exponent; ++k) {
       oracle::ExtendedBits value;
       value.negative = (random() & 1) != 0;
