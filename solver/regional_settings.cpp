@@ -53,6 +53,9 @@ RegionalNumberSettings CurrentRegionalNumberSettings() noexcept {
 }
 
 void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept {
+  // Whatever the source of the settings, a separator that would break the
+  // number syntax never takes effect.
+  if (!UsableDecimalSeparator(settings.decimal_separator)) settings.decimal_separator = U'.';
   g_decimal_separator.store(settings.decimal_separator, std::memory_order_relaxed);
 }
 
@@ -64,7 +67,7 @@ RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment() {
   if (locale == static_cast<locale_t>(0)) return settings;  // not installed
   const char* symbol = nl_langinfo_l(RADIXCHAR, locale);
   char32_t separator;
-  if (symbol != nullptr && SingleCharacter(locale, symbol, &separator)) {
+  if (symbol != nullptr && SingleCharacter(locale, symbol, &separator) && UsableDecimalSeparator(separator)) {
     settings.decimal_separator = separator;
   }
   freelocale(locale);
