@@ -2,6 +2,7 @@
 // systems, single texts, the scaling and the writing. Every answer, value
 // and text must agree exactly. ORACLE_SEED changes the seed; ORACLE_SYSTEMS,
 // ORACLE_TEXTS and ORACLE_DOUBLES the number of cases.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "library_bits.h"
 #include "mpfr_reference.h"
+#include "solver/coefficient_reader.h"
 #include "solver/number_to_text.h"
 #include "solver/power_of_ten.h"
 #include "solver/solve_system.h"
@@ -144,6 +146,40 @@ TEST(OracleDifferential, TextToNumberGivesTheReferenceBitsForRandomTexts) {
       tally.Mismatch("text " + Quoted(text) + ", separator " + SeparatorName(separator) +
                      "\n  reference: " + (expected ? oracle::ToString(*expected) : "rejected") +
                      "\n  library:   " + (got ? oracle::ToString(BitsOf(*got)) : "rejected"));
+    }
+  }
+}
+
+// The piece-by-piece reader that the companion uses for lines too long to
+// hold: random texts of every kind, cut into pieces at random places (inside
+// a two-byte separator too), give the coefficient the reference gives.
+TEST(OracleDifferential, CoefficientReaderGivesTheReferenceCoefficientForTextsCutAnywhere) {
+  const std::uint64_t count = FromEnvironment("ORACLE_TEXTS", oracle_test::kLongSweep ? 10'000'000 : 300'000) / 3;
+  std::mt19937_64 random(oracle_test::Seed() ^ 0x57AE);
+  oracle::TextGenerator generators[] = {oracle::TextGenerator(oracle_test::Seed() + 30, U'.'),
+                                        oracle::TextGenerator(oracle_test::Seed() + 31, U','),
+                                        oracle::TextGenerator(oracle_test::Seed() + 32, U'\u066B')};
+  Tally tally("texts read in pieces");
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const char32_t separator = SeparatorFor(random);
+    const std::string text = generators[separator == U'.' ? 0 : separator == U',' ? 1 : 2].Any();
+    solver::CoefficientReader reader(separator);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t piece = random() % 3 == 0 ? 1 : random() % (rest.size() + 1);
+      reader.Feed(rest.substr(0, piece));
+      rest.remove_prefix(std::min(piece, rest.size()));
+    }
+    const std::optional<double> got = reader.Finish();
+    const oracle::Coefficient expected = oracle::ReadCoefficient(text, separator);
+    const bool has_value = expected.outcome == oracle::Coefficient::Outcome::kValue;
+    tally.Count(has_value ? "values" : "rejected or overflowing");
+    const bool same = has_value == got.has_value() &&
+                      (!has_value || std::bit_cast<std::uint64_t>(expected.value) == std::bit_cast<std::uint64_t>(*got));
+    if (!same) {
+      tally.Mismatch("text " + Quoted(text.substr(0, 200)) + ", separator " + SeparatorName(separator) +
+                     "\n  reference: " + (has_value ? std::to_string(expected.value) : "none") +
+                     "\n  reader:    " + (got ? std::to_string(*got) : "none"));
     }
   }
 }

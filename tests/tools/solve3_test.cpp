@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -472,6 +473,75 @@ TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(got.size(), kIdentityAnswer.size() * kSystems);
   EXPECT_TRUE(got == Repeat(kIdentityAnswer, kSystems));
+}
+
+// Lines far longer than the program's buffer: read as they arrive, with
+// the same answers and resident memory far below the size of the line.
+// Before, the buffer doubled towards the whole line. The body of each line
+// is written through a pipe from one repeated block, so the test itself
+// holds little.
+TEST(Solve3LongLines, MemoryStaysBoundedWhateverTheLineLength) {
+  constexpr std::size_t kBody = std::size_t{128} << 20;  // 128 MiB per long line
+  struct LongLineCase {
+    const char* name;
+    std::string before;  // the text, then kBody bytes of fill, then after
+    char fill;
+    std::string after;
+    std::string out;
+    int status;
+    std::string err;
+  };
+  const std::string rest_of_system = "\n0\n1\n0\n1\n0\n0\n1\n1\n";
+  const LongLineCase cases[] = {
+      {"leading zeros of a coefficient", "1\n0\n0\n", '0', "2.5" + rest_of_system, AnswerX("2.5"), 0, ""},
+      {"fraction zeros (the value underflows to 0), a CR LF line end", "1\n0\n0\n-0.", '0', "5\r" + rest_of_system,
+       AnswerX("0"), 0, ""},
+      {"blanks before the number, then the next system", "1\n0\n0\n", ' ', "-4" + rest_of_system + kIdentity,
+       AnswerX("-4") + kIdentityAnswer, 0, ""},
+      {"a long bad line is a data error", "1\n0\n0\n1", 'x', rest_of_system, kDataError, 1, ""},
+      {"NUL bytes without any line end", "", '\0', "", "", 2,
+       "solve3: the input ends inside system 1, after 1 of its 12 lines\n"},
+  };
+  signal(SIGPIPE, SIG_IGN);
+  for (const LongLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    const int output_fd = MemoryFile("solve3-output");
+    const int error_fd = MemoryFile("solve3-errors");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
+    std::vector<std::string> argv_strings{SOLVE3_PATH};
+    std::vector<std::string> env_strings = ChildEnvironment({});
+    std::vector<char*> argv = Pointers(argv_strings);
+    std::vector<char*> envp = Pointers(env_strings);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+
+    const std::string block(std::size_t{1} << 20, c.fill);
+    bool written = WriteAll(in[1], c.before);
+    for (std::size_t sent = 0; written && sent < kBody; sent += block.size()) written = WriteAll(in[1], block);
+    written = written && WriteAll(in[1], c.after);
+    close(in[1]);
+    EXPECT_TRUE(written) << "the program stopped reading";
+
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(ReadBack(output_fd), c.out);
+    EXPECT_EQ(ReadBack(error_fd), c.err);
+    close(output_fd);
+    close(error_fd);
+    // ru_maxrss is in KiB; the line alone is 128 MiB.
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory " << usage.ru_maxrss << " KiB";
+  }
 }
 
 // A script that talks to the program over pipes sends one system and waits
