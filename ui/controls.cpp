@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPoint>
+#include <QValidator>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -117,7 +118,34 @@ namespace {
 constexpr int kBorder = 2;
 }  // namespace
 
+namespace {
+// A field holds one line: what is pasted or dropped into it keeps its text up
+// to its first line break (CR, LF or CR LF) and drops the rest, as
+// single-line fields usually do. QLineEdit would keep the break in its text
+// while showing it as a blank, so that the field looks right and reads as a
+// data error. Every insertion ends with validate(), given the whole text
+// with the caret just behind what was inserted; the field held no line
+// break before, so a break in front of the caret lies in the insertion.
+// Typed characters are never line breaks and pass unchanged.
+class SingleLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& pos) const override {
+    qsizetype first = input.indexOf(QLatin1Char('\n'));
+    const qsizetype cr = input.indexOf(QLatin1Char('\r'));
+    if (cr >= 0 && (first < 0 || cr < first)) first = cr;
+    if (first >= 0 && first < pos) {
+      input.remove(first, pos - first);
+      pos = static_cast<int>(first);
+    }
+    return Acceptable;
+  }
+};
+}  // namespace
+
 CoefficientField::CoefficientField(QWidget* parent) : QLineEdit(parent) {
+  setValidator(new SingleLineValidator(this));
   setFrame(false);
   setContentsMargins(0, kBorder, 0, kBorder);
   setTextMargins(0, 0, 0, 0);

@@ -64,7 +64,8 @@ class WrappingLabel : public QLabel {
 };
 
 // A single-line field with a sunken 3D border and no inner margins.
-// It has no length limit.
+// It has no length limit; it holds one line (a pasted or dropped text is
+// cut at its first line break).
 //
 // Selection rules: entering the field from another control by any means
 // other than a mouse click (Tab, Shift+Tab, an arrow key on the button, a
