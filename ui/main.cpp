@@ -1,6 +1,8 @@
 // The program: loads the regional number settings, starts the toolkit,
 // shows the main window and runs the event loop until the window is closed.
-// It takes no arguments and always ends with status 0 once it has a window.
+// It takes no arguments. Once it has a window it ends with status 0 when the
+// window is closed; if the connection to the display is lost (the X server
+// goes away), Qt ends it with status 1.
 
 #include <QApplication>
 #include <QByteArray>
