@@ -146,6 +146,21 @@ class SingleLineValidator : public QValidator {
 
 CoefficientField::CoefficientField(QWidget* parent) : QLineEdit(parent) {
   setValidator(new SingleLineValidator(this));
+  // A fixed direction: with the automatic one QLineEdit finds the direction
+  // of the whole text anew at every paint and caret move, a scan of every
+  // character. The field's texts are numbers, written left to right. The
+  // widget's direction does not reach QLineEdit's editing object; the
+  // direction key does, as it would from a keyboard that has it.
+  setLayoutDirection(Qt::LeftToRight);
+  {
+    QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_L, Qt::NoModifier);
+    QLineEdit::keyPressEvent(&direction);
+  }
+  for (QObject* child : children()) {
+    if (!child->isWidgetType() && child->inherits("QWidgetLineControl")) line_control_ = child;
+  }
+  if (line_control_ != nullptr) line_control_->installEventFilter(this);
+  connect(this, &QLineEdit::textChanged, this, &CoefficientField::TextChanged);
   setFrame(false);
   setContentsMargins(0, kBorder, 0, kBorder);
   setTextMargins(0, 0, 0, 0);
@@ -193,6 +208,30 @@ void CoefficientField::focusOutEvent(QFocusEvent* event) {
     setCursorPosition(caret);
   }
   hidden_ = selection;
+}
+
+// Every paint of a QLineEdit measures its whole text again (its bounding
+// rectangle, for the line height), so that a caret blink costs as much as
+// laying out the text: a third of a core at a million characters. From
+// kSteadyCaretLength characters on, the blink timer's ticks are dropped and
+// the caret stays lit; everything else (typing, caret movement, selection,
+// scrolling) is untouched. The editing object's only timer in a normal,
+// non-password field is the blink timer.
+bool CoefficientField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == line_control_ && event->type() == QEvent::Timer && steady_caret_) return true;
+  return QLineEdit::eventFilter(watched, event);
+}
+
+void CoefficientField::TextChanged() {
+  const bool steady = text().size() >= kSteadyCaretLength;
+  if (steady == steady_caret_) return;
+  steady_caret_ = steady;
+  // The last tick may have left the caret dark: restarting the blinking
+  // (which read-only mode stops) lights it again.
+  if (steady && hasFocus() && !isReadOnly()) {
+    setReadOnly(true);
+    setReadOnly(false);
+  }
 }
 
 void CoefficientField::paintEvent(QPaintEvent* event) {

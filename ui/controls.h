@@ -83,8 +83,17 @@ class CoefficientField : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Texts from this length on keep the caret lit instead of blinking (see
+  // eventFilter).
+  static constexpr qsizetype kSteadyCaretLength = 100000;
+  void TextChanged();
+
+  QObject* line_control_ = nullptr;  // QLineEdit's internal editing object
+  bool steady_caret_ = false;
+
   // The selection that focus-out hid: start, length, and whether the caret
   // stood at its start.
   struct HiddenSelection {
