@@ -7,13 +7,13 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -475,6 +475,19 @@ TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
   EXPECT_TRUE(got == Repeat(kIdentityAnswer, kSystems));
 }
 
+// VmHWM of a running process, in KiB; -1 when it cannot be read.
+long PeakResidentKib(pid_t pid) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long value = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &value) == 1) break;
+  }
+  std::fclose(status);
+  return value;
+}
+
 // Lines far longer than the program's buffer: read as they arrive, with
 // the same answers and resident memory far below the size of the line.
 // Before, the buffer doubled towards the whole line. The body of each line
@@ -527,20 +540,24 @@ TEST(Solve3LongLines, MemoryStaysBoundedWhateverTheLineLength) {
     bool written = WriteAll(in[1], c.before);
     for (std::size_t sent = 0; written && sent < kBody; sent += block.size()) written = WriteAll(in[1], block);
     written = written && WriteAll(in[1], c.after);
-    close(in[1]);
     EXPECT_TRUE(written) << "the program stopped reading";
+    // The peak of the program's own memory, read while it still waits for
+    // the end of its input (the exit status's maxrss would include the
+    // memory of this process, which the child shares until it executes).
+    const long peak_kib = PeakResidentKib(pid);
+    close(in[1]);
 
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     EXPECT_EQ(ReadBack(output_fd), c.out);
     EXPECT_EQ(ReadBack(error_fd), c.err);
     close(output_fd);
     close(error_fd);
-    // ru_maxrss is in KiB; the line alone is 128 MiB.
-    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory " << usage.ru_maxrss << " KiB";
+    // The line alone is 128 MiB.
+    EXPECT_GT(peak_kib, 0);
+    EXPECT_LT(peak_kib, 64 * 1024) << "peak resident memory " << peak_kib << " KiB";
   }
 }
 
