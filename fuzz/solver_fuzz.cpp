@@ -343,10 +343,10 @@ std::optional<Extended> CheckReading(std::string_view text, const solver::Region
   if (std::signbit(v) != shape.negative) Fail("the value's sign is not the text's sign", text, ExtendedBits(v));
   if (shape.significant_digits == 0) {
     if (v != 0) Fail("a mantissa without nonzero digits gave a nonzero value", text, ExtendedBits(v));
-  } else if (shape.magnitude >= -4900 && shape.magnitude <= 4900 && shape.decimal_exponent > -5120) {
+  } else if (shape.magnitude >= -4900 && shape.magnitude <= 4900) {
     // Far from both ends of the range the value is within rounding of the
-    // decimal number: 10^m <= |v| < 10^(m+1), up to a relative 1e-12. (A
-    // scaling by 10^-5120 or less gives zero whatever the mantissa.)
+    // decimal number: 10^m <= |v| < 10^(m+1), up to a relative 1e-12, also
+    // where the scaling goes beyond the tables (10^-5120 and less).
     const Extended low = std::pow(Extended{10}, static_cast<Extended>(shape.magnitude));
     const Extended magnitude = std::fabs(v);
     if (!(magnitude >= low * (1 - 1e-12L) && magnitude < low * 10 * (1 + 1e-12L))) {

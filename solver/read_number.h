@@ -34,10 +34,13 @@ class Mantissa {
       if (small_ < kExactLimit) {
         const unsigned d = static_cast<unsigned>(*digit - '0');
         small_ = small_ * 10 + d;
+        // Zeros count only after a nonzero digit: then small_ grows tenfold
+        // with each, so there are at most 19 before it leaves this range,
+        // while leading zeros can come in any number.
         if (d != 0) {
           stripped_ = small_;
           trailing_zeros_ = 0;
-        } else {
+        } else if (small_ != 0) {
           ++trailing_zeros_;
         }
         return;
@@ -76,17 +79,19 @@ class Mantissa {
   const char* end_ = nullptr;   // one past the last digit
 };
 
+inline bool OnIntegerPath(bool exact, std::uint64_t small, std::int32_t decimal_exponent) noexcept {
+  return exact && (small == 0 || (decimal_exponent > -512 && decimal_exponent < 512));
+}
+
 struct ParsedNumber {
   bool negative = false;
-  std::int32_t decimal_exponent = 0;  // clamped at -kScaleLimit
+  std::int32_t decimal_exponent = 0;  // clamped at -kScaleSaturation
   Mantissa mantissa;
 
   // The integer path applies: an exact mantissa, and either zero (which
   // stays zero whatever the exponent) or a scaling without table C, which
   // stays in the normal Extended range.
-  bool IntegerPath() const noexcept {
-    return mantissa.exact() && (mantissa.small() == 0 || (decimal_exponent > -512 && decimal_exponent < 512));
-  }
+  bool IntegerPath() const noexcept { return OnIntegerPath(mantissa.exact(), mantissa.small(), decimal_exponent); }
 };
 
 // The accepted form: blank* [+|-] digit* [separator digit*]
@@ -141,38 +146,67 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   while (p != end && *p == ' ') ++p;
   if (p != end) return false;
 
-  // Anything at or below -kScaleLimit scales to zero, so clamping keeps the
-  // result and fits the exponent into 32 bits however long the fraction.
+  // Anything below -kScaleSaturation scales to the same zero, so clamping
+  // keeps the result and fits the exponent into 32 bits however long the
+  // fraction.
   std::int64_t decimal_exponent = exponent - fraction_digits;
-  if (decimal_exponent < -kScaleLimit) decimal_exponent = -kScaleLimit;
+  if (decimal_exponent < -kScaleSaturation) decimal_exponent = -kScaleSaturation;
   out->decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
   return true;
 }
 
-// The value on the integer path, before the sign.
-// Precondition: number.IntegerPath().
-inline soft::Unpacked IntegerPathMagnitude(const ParsedNumber& number) noexcept {
-  const Mantissa& m = number.mantissa;
-  if (m.small() == 0) return {0, 0};
-  const std::int32_t e = number.decimal_exponent;
+// The value on the integer path, before the sign, from an exact mantissa
+// (small), the same without its trailing zeros (stripped) and their count.
+// Precondition: small == 0 or -512 < e < 512.
+inline soft::Unpacked IntegerPathMagnitude(std::uint64_t small, std::uint64_t stripped, std::int32_t trailing_zeros,
+                                           std::int32_t e) noexcept {
+  if (small == 0) return {0, 0};
   // "2.50" is 250 / 10^2. For -27 <= e < 0 the scaling is one division by
   // an exact power of ten, a single rounding of the rational m / 10^-e; the
   // same rational with the trailing zeros cancelled, 25 / 10^1, rounds to
   // the same value and often needs no division at all.
-  if (e < 0 && e >= -27 && m.trailing_zeros() != 0) {
-    return soft::ScaleByPowerOfTen(soft::FromInteger(m.stripped()), e + m.trailing_zeros());
+  if (e < 0 && e >= -27 && trailing_zeros != 0) {
+    return soft::ScaleByPowerOfTen(soft::FromInteger(stripped), e + trailing_zeros);
   }
-  return soft::ScaleByPowerOfTen(soft::FromInteger(m.small()), e);
+  return soft::ScaleByPowerOfTen(soft::FromInteger(small), e);
 }
 
-// The value with Extended operations. nullopt on overflow, which rejects
-// even when the scaling replaced the infinity by zero.
+// Precondition: number.IntegerPath().
+inline soft::Unpacked IntegerPathMagnitude(const ParsedNumber& number) noexcept {
+  const Mantissa& m = number.mantissa;
+  return IntegerPathMagnitude(m.small(), m.stripped(), m.trailing_zeros(), number.decimal_exponent);
+}
+
+// The value with Extended operations from the accumulated mantissa. nullopt
+// on overflow, which rejects even when the scaling replaced the infinity by
+// zero.
+// Precondition: a FloatingPointScope is active.
+inline std::optional<Extended> ExtendedPathValue(Extended mantissa, std::int32_t decimal_exponent,
+                                                 bool negative) noexcept {
+  const ScaledValue scaled = ScaleByPowerOfTen(mantissa, decimal_exponent);
+  if (IsInfinite(mantissa) || scaled.overflow) return std::nullopt;
+  return negative ? -scaled.value : scaled.value;
+}
+
 // Precondition: a FloatingPointScope is active.
 inline std::optional<Extended> ExtendedPathValue(const ParsedNumber& number) noexcept {
-  const Extended mantissa = number.mantissa.ExtendedValue();
-  const ScaledValue scaled = ScaleByPowerOfTen(mantissa, number.decimal_exponent);
-  if (IsInfinite(mantissa) || scaled.overflow) return std::nullopt;
-  return number.negative ? -scaled.value : scaled.value;
+  return ExtendedPathValue(number.mantissa.ExtendedValue(), number.decimal_exponent, number.negative);
+}
+
+// The rounding point of the integer path: nullopt when it overflows.
+inline std::optional<double> RoundIntegerPath(const soft::Unpacked& magnitude, bool negative) noexcept {
+  std::uint64_t bits;
+  if (!soft::RoundToDouble(magnitude, negative, &bits)) return std::nullopt;
+  return std::bit_cast<double>(bits);
+}
+
+// The rounding point of the Extended path.
+// Precondition: a FloatingPointScope is active.
+inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& value) noexcept {
+  if (!value) return std::nullopt;
+  const double rounded = static_cast<double>(*value);
+  if (IsInfinite(rounded)) return std::nullopt;
+  return rounded;
 }
 
 // The conversion followed by the rounding point: the double nearest to the
@@ -182,16 +216,8 @@ inline std::optional<Extended> ExtendedPathValue(const ParsedNumber& number) noe
                                                                     const Utf8Char& separator) noexcept {
   ParsedNumber number;
   if (!Parse(text, separator, &number)) return std::nullopt;
-  if (number.IntegerPath()) {
-    std::uint64_t bits;
-    if (!soft::RoundToDouble(IntegerPathMagnitude(number), number.negative, &bits)) return std::nullopt;
-    return std::bit_cast<double>(bits);
-  }
-  const std::optional<Extended> value = ExtendedPathValue(number);
-  if (!value) return std::nullopt;
-  const double rounded = static_cast<double>(*value);
-  if (IsInfinite(rounded)) return std::nullopt;
-  return rounded;
+  if (number.IntegerPath()) return RoundIntegerPath(IntegerPathMagnitude(number), number.negative);
+  return RoundExtendedPath(ExtendedPathValue(number));
 }
 
 }  // namespace solver::internal

@@ -73,6 +73,9 @@ RegionalNumberSettings CurrentRegionalNumberSettings() noexcept {
 }
 
 void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept {
+  // Whatever the source of the settings, a separator that would break the
+  // number syntax never takes effect.
+  if (!UsableDecimalSeparator(settings.decimal_separator)) settings.decimal_separator = U'.';
   g_decimal_separator.store(settings.decimal_separator, std::memory_order_relaxed);
 }
 
@@ -87,7 +90,7 @@ std::optional<RegionalNumberSettings> SettingsOfLocale(const char* name) {
   if (locale == static_cast<locale_t>(0)) return std::nullopt;
   const char* symbol = nl_langinfo_l(RADIXCHAR, locale);
   char32_t separator;
-  if (symbol != nullptr && SingleCharacter(locale, symbol, &separator)) {
+  if (symbol != nullptr && SingleCharacter(locale, symbol, &separator) && UsableDecimalSeparator(separator)) {
     settings.decimal_separator = separator;
   }
   freelocale(locale);

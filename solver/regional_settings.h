@@ -18,13 +18,24 @@ struct RegionalNumberSettings {
 // SetRegionalNumberSettings, both on the user-interface thread and never
 // while a conversion runs.
 RegionalNumberSettings CurrentRegionalNumberSettings() noexcept;
+
+// A decimal separator must not be a character that already has a meaning in
+// a number: with "e" the value 1.5 would be written "1e5" and read back as
+// 100000. A digit, "+", "-", "E", "e" or the blank (possible only in a
+// hand-made locale) is treated like a symbol that does not fit: the
+// separator is "." instead. So are the empty symbol (NUL), and any other
+// control character, which could never be typed into a field.
+constexpr bool UsableDecimalSeparator(char32_t c) noexcept {
+  return c > U' ' && c != 0x7F && !(c >= U'0' && c <= U'9') && c != U'+' && c != U'-' && c != U'e' && c != U'E';
+}
 void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept;
 
 // Reads the decimal symbol of the numeric locale that POSIX resolves from
 // the environment at this moment (LC_ALL, else LC_NUMERIC, else LANG; empty
 // values count as unset), reading the locale data afresh. Exactly one
-// character gives the separator; none, several, the C locale's "." or a
-// locale that is not installed give '.'.
+// character gives the separator; none, several, one that is not usable
+// (UsableDecimalSeparator), the C locale's "." or a locale that is not
+// installed give '.'.
 RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment();
 
 // The decimal symbol of the named locale by the same rule; nullopt when the

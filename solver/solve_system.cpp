@@ -67,6 +67,47 @@ std::optional<double> Quotient(double numerator, double denominator) noexcept {
 
 constexpr std::string_view kAnswerHeading = "Ответ:";
 
+// Steps 2 to 4, from the coefficients in field order.
+// Precondition: a FloatingPointScope is active.
+SolveOutcome SolveFromCoefficients(const double (&k)[kCoefficientCount], const Utf8Char& separator) {
+  const Column a{k[0], k[4], k[8]};
+  const Column b{k[1], k[5], k[9]};
+  const Column c{k[2], k[6], k[10]};
+  const Column d{k[3], k[7], k[11]};
+
+  // Step 2: D, Dx, Dy, Dz in this order, each rounded to double at once.
+  const std::optional<double> det = Determinant(a, b, c);
+  if (!det) return DataError{};
+  const std::optional<double> det_x = Determinant(d, b, c);
+  if (!det_x) return DataError{};
+  const std::optional<double> det_y = Determinant(a, d, c);
+  if (!det_y) return DataError{};
+  const std::optional<double> det_z = Determinant(a, b, d);
+  if (!det_z) return DataError{};
+
+  // Step 3: a zero D (of either sign) is 0/0 or a division by zero.
+  if (IsZero(*det)) return DataError{};
+  const std::optional<double> x = Quotient(*det_x, *det);
+  if (!x) return DataError{};
+  const std::optional<double> y = Quotient(*det_y, *det);
+  if (!y) return DataError{};
+  const std::optional<double> z = Quotient(*det_z, *det);
+  if (!z) return DataError{};
+
+  // Step 4: the answer text, built in place and copied into the result once.
+  char buffer[kAnswerHeading.size() + 3 * (3 + kMaxNumberTextBytes)];
+  char* p = buffer;
+  std::memcpy(p, kAnswerHeading.data(), kAnswerHeading.size());
+  p += kAnswerHeading.size();
+  for (const auto& [name, value] : {std::pair{'x', *x}, std::pair{'y', *y}, std::pair{'z', *z}}) {
+    *p++ = '\r';
+    *p++ = name;
+    *p++ = '=';
+    p += internal::WriteNumber(value, separator, p);
+  }
+  return std::string(buffer, static_cast<std::size_t>(p - buffer));
+}
+
 }  // namespace
 
 SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSettings& settings) noexcept {
@@ -82,44 +123,23 @@ SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSett
       if (!coefficient) return DataError{};
       k[i] = *coefficient;
     }
-    const Column a{k[0], k[4], k[8]};
-    const Column b{k[1], k[5], k[9]};
-    const Column c{k[2], k[6], k[10]};
-    const Column d{k[3], k[7], k[11]};
-
-    // Step 2: D, Dx, Dy, Dz in this order, each rounded to double at once.
-    const std::optional<double> det = Determinant(a, b, c);
-    if (!det) return DataError{};
-    const std::optional<double> det_x = Determinant(d, b, c);
-    if (!det_x) return DataError{};
-    const std::optional<double> det_y = Determinant(a, d, c);
-    if (!det_y) return DataError{};
-    const std::optional<double> det_z = Determinant(a, b, d);
-    if (!det_z) return DataError{};
-
-    // Step 3: a zero D (of either sign) is 0/0 or a division by zero.
-    if (IsZero(*det)) return DataError{};
-    const std::optional<double> x = Quotient(*det_x, *det);
-    if (!x) return DataError{};
-    const std::optional<double> y = Quotient(*det_y, *det);
-    if (!y) return DataError{};
-    const std::optional<double> z = Quotient(*det_z, *det);
-    if (!z) return DataError{};
-
-    // Step 4: the answer text, built in place and copied into the result once.
-    char buffer[kAnswerHeading.size() + 3 * (3 + kMaxNumberTextBytes)];
-    char* p = buffer;
-    std::memcpy(p, kAnswerHeading.data(), kAnswerHeading.size());
-    p += kAnswerHeading.size();
-    for (const auto& [name, value] : {std::pair{'x', *x}, std::pair{'y', *y}, std::pair{'z', *z}}) {
-      *p++ = '\r';
-      *p++ = name;
-      *p++ = '=';
-      p += internal::WriteNumber(value, separator, p);
-    }
-    return std::string(buffer, static_cast<std::size_t>(p - buffer));
+    return SolveFromCoefficients(k, separator);
   } catch (...) {
     // Running out of memory for the answer is a data error like any other.
+    return DataError{};
+  }
+}
+
+SolveOutcome SolveSystem(const CoefficientValues& values, const RegionalNumberSettings& settings) noexcept {
+  try {
+    FloatingPointScope scope;
+    double k[kCoefficientCount];
+    for (std::size_t i = 0; i < kCoefficientCount; ++i) {
+      if (!values[i]) return DataError{};
+      k[i] = *values[i];
+    }
+    return SolveFromCoefficients(k, EncodeUtf8(settings.decimal_separator));
+  } catch (...) {
     return DataError{};
   }
 }

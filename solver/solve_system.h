@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,5 +40,11 @@ using SolveOutcome = std::variant<std::string, DataError>;
 SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSettings& settings) noexcept;
 // With the process-wide settings.
 SolveOutcome SolveSystem(const CoefficientTexts& texts) noexcept;
+
+// The same command from coefficients already read and rounded to double
+// (CoefficientReader), nullopt standing for a rejected text; the separator
+// of the settings writes the answer.
+using CoefficientValues = std::array<std::optional<double>, kCoefficientCount>;
+SolveOutcome SolveSystem(const CoefficientValues& values, const RegionalNumberSettings& settings) noexcept;
 
 }  // namespace solver

@@ -5,10 +5,16 @@
 // The input is streamed through one buffer that holds only the system being
 // read, so memory stays flat however many systems arrive. Lines are split in
 // place and handed to the solver as views into that buffer; nothing is
-// allocated per line.
+// allocated per line. A system too long for the buffer at its largest size
+// (lines of any length are allowed) is read as it arrives instead: its
+// complete lines are read into their values, and the line being read is
+// fed piece by piece to a reader that keeps only its counts, so memory
+// stays bounded whatever the input.
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +22,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "solver/coefficient_reader.h"
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
+#include "solver/standard_descriptors.h"
 
 namespace {
 
@@ -45,7 +54,20 @@ constexpr std::string_view kUsage =
     "cannot be written, or a bad argument.\n";
 
 constexpr std::size_t kInitialInputCapacity = std::size_t{1} << 20;
+constexpr std::size_t kMaxInputCapacity = std::size_t{8} << 20;
 constexpr std::size_t kOutputCapacity = std::size_t{1} << 20;
+
+// Blocks until fd is ready for op (POLLIN or POLLOUT). A descriptor in
+// non-blocking mode (a terminal or pipe shared with a program that set it)
+// answers EAGAIN when it has nothing or no room; that is a reason to wait,
+// not a failure.
+void WaitFor(int fd, short op) noexcept {
+  pollfd ready{fd, op, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+bool WouldBlock(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // Writes all of [data, data + size) to fd, resuming after partial writes and
 // interruptions. False on any other failure, with errno set.
@@ -54,6 +76,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (WouldBlock(errno)) {
+        WaitFor(fd, POLLOUT);
+        continue;
+      }
       return false;
     }
     data += n;
@@ -62,17 +88,40 @@ bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
   return true;
 }
 
-// Best effort: if standard error itself is gone there is no one to tell.
+// One line on standard error, whole however long its parts are, in one
+// write where the system allows. Best effort: if standard error itself is
+// gone there is no one to tell.
 void Complain(std::string_view first, std::string_view second = {}, std::string_view third = {}) noexcept {
-  char line[512];
-  std::size_t size = 0;
-  for (std::string_view part : {std::string_view("solve3: "), first, second, third, std::string_view("\n")}) {
-    const std::size_t n = part.size() < sizeof line - size ? part.size() : sizeof line - size;
-    if (n == 0) continue;  // an empty part may have no storage at all
-    std::memcpy(line + size, part.data(), n);
-    size += n;
+  const std::string_view parts[] = {"solve3: ", first, second, third, "\n"};
+  iovec pieces[std::size(parts)];
+  std::size_t count = 0;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;  // an empty part may have no storage at all
+    pieces[count++] = {const_cast<char*>(part.data()), part.size()};
   }
-  (void)WriteAll(STDERR_FILENO, line, size);
+  iovec* next = pieces;
+  while (count > 0) {
+    const ssize_t n = ::writev(STDERR_FILENO, next, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (WouldBlock(errno)) {
+        WaitFor(STDERR_FILENO, POLLOUT);
+        continue;
+      }
+      return;
+    }
+    // Step over what went out; a partial write resumes inside a piece.
+    auto done = static_cast<std::size_t>(n);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
 }
 
 // Collects output and hands it to write(2) in large pieces. The first write
@@ -188,7 +237,7 @@ class SystemReader {
     }
     if (summary.end == InputEnd::kComplete && !output_.failed()) {
       // A last line without its line end is still a line.
-      if (line_start_ < end_) {
+      if (line_start_ < end_ || streaming_) {
         AddLine(end_, summary);
       }
       if (field_count_ != 0) summary.end = InputEnd::kInsideSystem;
@@ -199,15 +248,27 @@ class SystemReader {
 
  private:
   void AddLine(std::size_t line_end, Summary& summary) noexcept {
-    field_start_[field_count_] = line_start_;
-    field_size_[field_count_] = line_end - line_start_;
+    if (streaming_) {
+      // The end of a line that did not fit: values_count_ == field_count_.
+      stream_.Feed(std::string_view(data_ + line_start_, line_end - line_start_));
+      values_[field_count_] = stream_.Finish();
+      streaming_ = false;
+      values_count_ = field_count_ + 1;
+    } else {
+      field_start_[field_count_] = line_start_;
+      field_size_[field_count_] = line_end - line_start_;
+    }
     if (++field_count_ < solver::kCoefficientCount) return;
 
-    solver::CoefficientTexts texts;
-    for (std::size_t i = 0; i < solver::kCoefficientCount; ++i) {
-      texts[i] = std::string_view(data_ + field_start_[i], field_size_[i]);
+    solver::SolveOutcome outcome;
+    if (values_count_ == 0) {
+      solver::CoefficientTexts texts;
+      for (std::size_t i = 0; i < solver::kCoefficientCount; ++i) texts[i] = Field(i);
+      outcome = solver::SolveSystem(texts, settings_);
+    } else {
+      ReadFieldsIntoValues(solver::kCoefficientCount);
+      outcome = solver::SolveSystem(values_, settings_);
     }
-    const solver::SolveOutcome outcome = solver::SolveSystem(texts, settings_);
     if (const std::string* answer = std::get_if<std::string>(&outcome)) {
       output_.AppendAnswer(*answer);
     } else {
@@ -217,6 +278,42 @@ class SystemReader {
     }
     ++summary.systems;
     field_count_ = 0;
+    values_count_ = 0;
+  }
+
+  std::string_view Field(std::size_t i) const noexcept { return {data_ + field_start_[i], field_size_[i]}; }
+
+  // The fields from values_count_ up to count, still texts in the buffer,
+  // are read into their values.
+  void ReadFieldsIntoValues(std::size_t count) noexcept {
+    for (std::size_t i = values_count_; i < count; ++i) {
+      solver::CoefficientReader reader(settings_.decimal_separator);
+      reader.Feed(Field(i));
+      values_[i] = reader.Finish();
+    }
+    values_count_ = count;
+  }
+
+  // Hands what the buffer holds of the line being streamed to its reader,
+  // all but a CR at the end, which may turn out to be half of a CR LF.
+  void FeedPartialLine() noexcept {
+    std::size_t stop = end_;
+    if (stop > line_start_ && data_[stop - 1] == '\r') --stop;
+    stream_.Feed(std::string_view(data_ + line_start_, stop - line_start_));
+    line_start_ = stop;
+  }
+
+  // Everything before the first line still held as text is done with; the
+  // rest moves to the front.
+  void Compact() noexcept {
+    const std::size_t keep_from = field_count_ > values_count_ ? field_start_[values_count_] : line_start_;
+    if (keep_from == 0) return;
+    const std::size_t kept = end_ - keep_from;
+    std::memmove(data_, data_ + keep_from, kept);
+    for (std::size_t i = values_count_; i < field_count_; ++i) field_start_[i] -= keep_from;
+    line_start_ -= keep_from;
+    scan_ -= keep_from;
+    end_ = kept;
   }
 
   enum class Fill { kData, kEnd, kNoMemory, kReadError /* errno set */ };
@@ -230,25 +327,26 @@ class SystemReader {
     output_.Flush();
     if (output_.failed()) return Fill::kEnd;
 
-    // Everything before the first line of the unfinished system is done
-    // with; the rest moves to the front.
-    const std::size_t keep_from = field_count_ == 0 ? line_start_ : field_start_[0];
-    if (keep_from > 0) {
-      const std::size_t kept = end_ - keep_from;
-      std::memmove(data_, data_ + keep_from, kept);
-      for (std::size_t i = 0; i < field_count_; ++i) field_start_[i] -= keep_from;
-      line_start_ -= keep_from;
-      scan_ -= keep_from;
-      end_ = kept;
-    }
+    if (streaming_) FeedPartialLine();
+    Compact();
     // A system longer than a quarter of the buffer: double it, so that each
-    // read still has a good amount of room and long lines cost linear time.
+    // read still has a good amount of room and long lines cost linear time;
+    // at its largest size, stream the system instead.
     if (capacity_ - end_ < capacity_ / 4) {
-      if (capacity_ > SIZE_MAX / 2) return Fill::kNoMemory;
-      char* grown = static_cast<char*>(std::realloc(data_, capacity_ * 2));
-      if (grown == nullptr) return Fill::kNoMemory;
-      data_ = grown;
-      capacity_ *= 2;
+      if (capacity_ < kMaxInputCapacity) {
+        char* grown = static_cast<char*>(std::realloc(data_, capacity_ * 2));
+        if (grown == nullptr) return Fill::kNoMemory;
+        data_ = grown;
+        capacity_ *= 2;
+      } else {
+        ReadFieldsIntoValues(field_count_);
+        if (!streaming_) {
+          streaming_ = true;
+          stream_ = solver::CoefficientReader(settings_.decimal_separator);
+        }
+        FeedPartialLine();
+        Compact();
+      }
     }
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, data_ + end_, capacity_ - end_);
@@ -257,6 +355,10 @@ class SystemReader {
         return Fill::kData;
       }
       if (n == 0) return Fill::kEnd;
+      if (WouldBlock(errno)) {
+        WaitFor(STDIN_FILENO, POLLIN);
+        continue;
+      }
       if (errno != EINTR) return Fill::kReadError;
     }
   }
@@ -271,6 +373,12 @@ class SystemReader {
   std::size_t field_count_ = 0;
   std::size_t field_start_[solver::kCoefficientCount] = {};
   std::size_t field_size_[solver::kCoefficientCount] = {};
+  // The first values_count_ fields of the system are already read (only
+  // once a system did not fit); the others are texts in the buffer.
+  std::size_t values_count_ = 0;
+  solver::CoefficientValues values_ = {};
+  bool streaming_ = false;  // the line being read is fed to stream_
+  solver::CoefficientReader stream_{U'.'};
 };
 
 std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerror(error) : "unknown error"; }
@@ -278,21 +386,39 @@ std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerr
 }  // namespace
 
 int main(int argc, char** argv) {
+  const solver::ClosedDescriptors closed = solver::OpenStandardDescriptors();
   solver::LoadRegionalNumberSettings();
-
-  if (argc > 1) {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-      return WriteAll(STDOUT_FILENO, kUsage.data(), kUsage.size()) ? 0 : 2;
-    }
-    Complain("unexpected argument '", argv[1], "'");
-    (void)WriteAll(STDERR_FILENO, kUsage.data(), kUsage.size());
-    return 2;
-  }
 
   // A reader that goes away should give a message and status 2, like any
   // other output that cannot be written, rather than end the process by a
   // signal.
   ::signal(SIGPIPE, SIG_IGN);
+
+  if (argc > 1) {
+    const std::string_view first(argv[1]);
+    if (first != "--help" || argc > 2) {
+      Complain("unexpected argument '", first != "--help" ? first : std::string_view(argv[2]), "'");
+      (void)WriteAll(STDERR_FILENO, kUsage.data(), kUsage.size());
+      return 2;
+    }
+    if (closed.output) errno = EBADF;
+    if (closed.output || !WriteAll(STDOUT_FILENO, kUsage.data(), kUsage.size())) {
+      Complain("cannot write standard output: ", ErrorText(errno));
+      return 2;
+    }
+    return 0;
+  }
+
+  // Closed descriptors now stand on /dev/null, which would read as an empty
+  // input and swallow the answers: say what it was.
+  if (closed.input) {
+    Complain("cannot read standard input: ", ErrorText(EBADF));
+    return 2;
+  }
+  if (closed.output) {
+    Complain("cannot write standard output: ", ErrorText(EBADF));
+    return 2;
+  }
 
   Output output;
   if (!output.allocated()) {

@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QRectF>
+#include <QValidator>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -301,7 +302,49 @@ namespace {
 constexpr int kBorder = 2;
 }  // namespace
 
+namespace {
+// A field holds one line: what is pasted or dropped into it keeps its text up
+// to its first line break (CR, LF or CR LF) and drops the rest, as
+// single-line fields usually do. QLineEdit would keep the break in its text
+// while showing it as a blank, so that the field looks right and reads as a
+// data error. Every insertion ends with validate(), given the whole text
+// with the caret just behind what was inserted; the field held no line
+// break before, so a break in front of the caret lies in the insertion.
+// Typed characters are never line breaks and pass unchanged.
+class SingleLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& pos) const override {
+    qsizetype first = input.indexOf(QLatin1Char('\n'));
+    const qsizetype cr = input.indexOf(QLatin1Char('\r'));
+    if (cr >= 0 && (first < 0 || cr < first)) first = cr;
+    if (first >= 0 && first < pos) {
+      input.remove(first, pos - first);
+      pos = static_cast<int>(first);
+    }
+    return Acceptable;
+  }
+};
+}  // namespace
+
 CoefficientField::CoefficientField(QWidget* parent) : QLineEdit(parent) {
+  setValidator(new SingleLineValidator(this));
+  // A fixed direction: with the automatic one QLineEdit finds the direction
+  // of the whole text anew at every paint and caret move, a scan of every
+  // character. The field's texts are numbers, written left to right. The
+  // widget's direction does not reach QLineEdit's editing object; the
+  // direction key does, as it would from a keyboard that has it.
+  setLayoutDirection(Qt::LeftToRight);
+  {
+    QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_L, Qt::NoModifier);
+    QLineEdit::keyPressEvent(&direction);
+  }
+  for (QObject* child : children()) {
+    if (!child->isWidgetType() && child->inherits("QWidgetLineControl")) line_control_ = child;
+  }
+  if (line_control_ != nullptr) line_control_->installEventFilter(this);
+  connect(this, &QLineEdit::textChanged, this, &CoefficientField::TextChanged);
   setFrame(false);
   setContentsMargins(0, kBorder, 0, kBorder);
   setTextMargins(0, 0, 0, 0);
@@ -349,6 +392,30 @@ void CoefficientField::focusOutEvent(QFocusEvent* event) {
     setCursorPosition(caret);
   }
   hidden_ = selection;
+}
+
+// Every paint of a QLineEdit measures its whole text again (its bounding
+// rectangle, for the line height), so that a caret blink costs as much as
+// laying out the text: a third of a core at a million characters. From
+// kSteadyCaretLength characters on, the blink timer's ticks are dropped and
+// the caret stays lit; everything else (typing, caret movement, selection,
+// scrolling) is untouched. The editing object's only timer in a normal,
+// non-password field is the blink timer.
+bool CoefficientField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == line_control_ && event->type() == QEvent::Timer && steady_caret_) return true;
+  return QLineEdit::eventFilter(watched, event);
+}
+
+void CoefficientField::TextChanged() {
+  const bool steady = text().size() >= kSteadyCaretLength;
+  if (steady == steady_caret_) return;
+  steady_caret_ = steady;
+  // The last tick may have left the caret dark: restarting the blinking
+  // (which read-only mode stops) lights it again.
+  if (steady && hasFocus() && !isReadOnly()) {
+    setReadOnly(true);
+    setReadOnly(false);
+  }
 }
 
 void CoefficientField::paintEvent(QPaintEvent* event) {

@@ -107,7 +107,8 @@ class WrappingLabel : public QLabel {
 };
 
 // A single-line field with a sunken 3D border and no inner margins.
-// It has no length limit.
+// It has no length limit; it holds one line (a pasted or dropped text is
+// cut at its first line break).
 //
 // Selection rules: entering the field from another control by any means
 // other than a mouse click (Tab, Shift+Tab, an arrow key on the button, a
@@ -125,8 +126,17 @@ class CoefficientField : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Texts from this length on keep the caret lit instead of blinking (see
+  // eventFilter).
+  static constexpr qsizetype kSteadyCaretLength = 100000;
+  void TextChanged();
+
+  QObject* line_control_ = nullptr;  // QLineEdit's internal editing object
+  bool steady_caret_ = false;
+
   // The selection that focus-out hid: start, length, and whether the caret
   // stood at its start.
   struct HiddenSelection {

@@ -1,6 +1,8 @@
 // The program: starts the toolkit, loads the regional number settings,
 // shows the main window and runs the event loop until the window is closed.
-// It takes no arguments and always ends with status 0 once it has a window.
+// It takes no arguments. Once it has a window it ends with status 0 when the
+// window is closed; if the connection to the display is lost (the X server
+// goes away), Qt ends it with status 1.
 
 #include <QApplication>
 #include <QByteArray>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "ui/desktop_settings.h"
+#include "solver/standard_descriptors.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -89,6 +92,10 @@ void PassOnHeldMessages() {
 }  // namespace
 
 int main(int, char**) {
+  // First of all: with descriptor 2 closed, the X connection would take it
+  // and Qt's first warning would go into the X socket.
+  (void)solver::OpenStandardDescriptors();
+
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     SayNoDisplay(WhyNoDisplay());

@@ -2,6 +2,7 @@
 // systems, single texts, the scaling and the writing. Every answer, value
 // and text must agree exactly. ORACLE_SEED changes the seed; ORACLE_SYSTEMS,
 // ORACLE_TEXTS and ORACLE_DOUBLES the number of cases.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "library_bits.h"
 #include "mpfr_reference.h"
+#include "solver/coefficient_reader.h"
 #include "solver/number_to_text.h"
 #include "solver/power_of_ten.h"
 #include "solver/solve_system.h"
@@ -148,13 +150,79 @@ TEST(OracleDifferential, TextToNumberGivesTheReferenceBitsForRandomTexts) {
   }
 }
 
+// The piece-by-piece reader that the companion uses for lines too long to
+// hold: random texts of every kind, cut into pieces at random places (inside
+// a two-byte separator too), give the coefficient the reference gives.
+TEST(OracleDifferential, CoefficientReaderGivesTheReferenceCoefficientForTextsCutAnywhere) {
+  const std::uint64_t count = FromEnvironment("ORACLE_TEXTS", oracle_test::kLongSweep ? 10'000'000 : 300'000) / 3;
+  std::mt19937_64 random(oracle_test::Seed() ^ 0x57AE);
+  oracle::TextGenerator generators[] = {oracle::TextGenerator(oracle_test::Seed() + 30, U'.'),
+                                        oracle::TextGenerator(oracle_test::Seed() + 31, U','),
+                                        oracle::TextGenerator(oracle_test::Seed() + 32, U'\u066B')};
+  Tally tally("texts read in pieces");
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const char32_t separator = SeparatorFor(random);
+    const std::string text = generators[separator == U'.' ? 0 : separator == U',' ? 1 : 2].Any();
+    solver::CoefficientReader reader(separator);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t piece = random() % 3 == 0 ? 1 : random() % (rest.size() + 1);
+      reader.Feed(rest.substr(0, piece));
+      rest.remove_prefix(std::min(piece, rest.size()));
+    }
+    const std::optional<double> got = reader.Finish();
+    const oracle::Coefficient expected = oracle::ReadCoefficient(text, separator);
+    const bool has_value = expected.outcome == oracle::Coefficient::Outcome::kValue;
+    tally.Count(has_value ? "values" : "rejected or overflowing");
+    const bool same = has_value == got.has_value() &&
+                      (!has_value || std::bit_cast<std::uint64_t>(expected.value) == std::bit_cast<std::uint64_t>(*got));
+    if (!same) {
+      tally.Mismatch("text " + Quoted(text.substr(0, 200)) + ", separator " + SeparatorName(separator) +
+                     "\n  reference: " + (has_value ? std::to_string(expected.value) : "none") +
+                     "\n  reader:    " + (got ? std::to_string(*got) : "none"));
+    }
+  }
+}
+
+// Texts whose scaling goes beyond the tables: a value near the top of the
+// range divided by 10^5120 and more is not zero.
+TEST(OracleDifferential, TextToNumberGivesTheReferenceBitsBeyondTheTables) {
+  const int count = oracle_test::kLongSweep ? 20000 : 300;
+  oracle::TextGenerator generators[] = {oracle::TextGenerator(oracle_test::Seed() + 20, U'.'),
+                                        oracle::TextGenerator(oracle_test::Seed() + 21, U',')};
+  Tally tally("texts beyond the tables");
+  for (int i = 0; i < count; ++i) {
+    const char32_t separator = i % 2 == 0 ? U'.' : U',';
+    const std::string text = generators[i % 2].BeyondTheTables();
+    const std::optional<oracle::ExtendedBits> expected = oracle::ReadNumber(text, separator);
+    const std::optional<solver::Extended> got = solver::TryTextToNumber(text, separator);
+    tally.Count(!expected ? "rejected" : expected->biased_exponent == 0 ? "zero or subnormal" : "normal");
+    const bool same = expected.has_value() == got.has_value() && (!expected || *expected == BitsOf(*got));
+    if (!same) {
+      tally.Mismatch("text of " + std::to_string(text.size()) + " bytes, " + text.substr(0, 12) + "..." +
+                     text.substr(text.size() - 8) + "\n  reference: " + (expected ? oracle::ToString(*expected) : "rejected") +
+                     "\n  library:   " + (got ? oracle::ToString(BitsOf(*got)) : "rejected"));
+    }
+  }
+}
+
 // Every n the scaling can be given, with values spread over the whole
 // extended range: the tables, their order and the overflow report.
 TEST(OracleDifferential, ScaleByPowerOfTenGivesTheReferenceBitsForEveryExponent) {
   std::mt19937_64 random(oracle_test::Seed() ^ 0x5CA1E);
   const int values_per_exponent = oracle_test::kLongSweep ? 100 : 8;
   Tally tally("scalings");
-  for (std::int32_t n = -5200; n < solver::kScaleLimit; ++n) {
+  // Every n from beyond where repeated steps by C[9] saturate on one side
+  // to the other, and the farthest ends of the 32-bit range.
+  std::vector<std::int32_t> exponents;
+  for (std::int32_t n = -solver::kScaleSaturation - 200; n <= solver::kScaleSaturation + 200; ++n) {
+    exponents.push_back(n);
+  }
+  for (std::int32_t n : {std::numeric_limits<std::int32_t>::min(), -1000000, 1000000,
+                         std::numeric_limits<std::int32_t>::max()}) {
+    exponents.push_back(n);
+  }
+  for (const std::int32_t n : exponents) {
     for (int k = 0; k < values_per_exponent; ++k) {
       oracle::ExtendedBits value;
       value.negative = (random() & 1) != 0;

@@ -276,12 +276,23 @@ constexpr std::int64_t kScaleLimit = 5120;
 
 Float Scale(const Float& value, std::int64_t n, ExtendedArithmetic& arithmetic) {
   if (n == 0) return value;
-  if (n <= -kScaleLimit) return SmallInteger(0);  // +0 whatever the value
-  if (n >= kScaleLimit) throw std::logic_error("scaling by 10^n with n >= 5120");
-  const bool multiply = n > 0;
-  const std::int64_t m = multiply ? n : -n;
   Float v(kExtended.precision);
   mpfr_set(v.get(), value.get(), MPFR_RNDN);  // exact: the value has at most 64 bits
+  // Beyond the tables, one rounded step by C[9] (about 10^4608) at a time.
+  // A zero or an infinity stays what it is through every further step, so
+  // the walk may stop there; this keeps the reference fast for any n without
+  // borrowing the library's bound.
+  const Float& largest = TableC()[9];
+  for (; n <= -kScaleLimit; n += 4608) {
+    if (mpfr_zero_p(v.get()) || mpfr_inf_p(v.get())) return v;
+    arithmetic.DivideInto(v, v, largest);
+  }
+  for (; n >= kScaleLimit; n -= 4608) {
+    if (mpfr_zero_p(v.get()) || mpfr_inf_p(v.get())) return v;
+    arithmetic.MultiplyInto(v, v, largest);
+  }
+  const bool multiply = n > 0;
+  const std::int64_t m = multiply ? n : -n;
   auto apply = [&](const Float& factor) {
     if (multiply) {
       arithmetic.MultiplyInto(v, v, factor);

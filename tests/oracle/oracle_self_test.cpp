@@ -127,14 +127,18 @@ TEST(OracleReading, KeepsTheExtendedRangeAtItsEnds) {
   EXPECT_FALSE(oracle::ReadNumber(ten_to_4932 + "0", U'.').has_value());
   EXPECT_TRUE(oracle::ReadNumber("1e4932", U'.').has_value());
 
-  // The digits overflow (10^4933), and a scaling by 10^-5120 then gives
-  // zero: still rejected. With one digit fewer (10^4932) nothing overflows and
-  // the value is +0.
-  const std::string scaled_away = "," + std::string(121, '0') + "e-4999";
-  EXPECT_FALSE(oracle::ReadNumber("1" + std::string(4812, '0') + scaled_away, U',').has_value());
-  const auto zero = oracle::ReadNumber("1" + std::string(4811, '0') + scaled_away, U',');
-  ASSERT_TRUE(zero.has_value());
-  EXPECT_EQ(oracle::ToString(*zero), oracle::ToString(Ext(false, 0, 0)));
+  // The digits overflow (10^4933), and a scaling by 10^-5120 then brings
+  // the value back: still rejected. With one digit fewer (10^4932) nothing
+  // overflows, and the scaling (one step by C[9], then by C[1]) gives about
+  // 10^-188, not zero.
+  const std::string scaled_down = "," + std::string(121, '0') + "e-4999";
+  EXPECT_FALSE(oracle::ReadNumber("1" + std::string(4812, '0') + scaled_down, U',').has_value());
+  const auto small = oracle::ReadNumber("1" + std::string(4811, '0') + scaled_down, U',');
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->biased_exponent, 0x3D8E) << oracle::ToString(*small);  // 2^-625 <= 10^-188 < 2^-624
+  const auto c = oracle::ReadCoefficient("-1" + std::string(4811, '0') + scaled_down, U',');
+  ASSERT_EQ(c.outcome, oracle::Coefficient::Outcome::kValue);
+  EXPECT_NEAR(c.value / -1e-188, 1.0, 1e-15);
 
   // 5200 fraction zeros before the digit: a decimal exponent of -5201 gives +0.
   const auto tiny = oracle::ReadNumber("0," + std::string(5200, '0') + "1", U',');

@@ -1,5 +1,7 @@
 #include "text_generator.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -128,16 +130,30 @@ std::string TextGenerator::Extreme() {
       return Join({Sign(), "2", separator_, "225073858507201", Digits(Uniform(0, 5), false), "e-308"});
     case 5:  // very many digits (rarely: they are slow): the value carried in by the accumulator alone
       if (!Chance(0.1)) return Join({Sign(), Digits(Uniform(40, 400), true), "e", std::to_string(exponent - 200)});
-      switch (Uniform(0, 2)) {
+      switch (Uniform(0, 4)) {
         case 0: return "1" + std::string(static_cast<std::size_t>(Uniform(4925, 4935)), '0');
         case 1: return "0" + separator_ + std::string(static_cast<std::size_t>(Uniform(4930, 5210)), '0') + "1";
-        default:  // digits that may overflow, then a scaling by 10^n with n near -5120 that gives zero
+        case 2:
+        case 3: return BeyondTheTables();
+        default:  // digits that may overflow, then a scaling by 10^n with n near -5120
           return Join({Sign(), "1", std::string(static_cast<std::size_t>(Uniform(4800, 4815)), '0'), separator_,
                        std::string(static_cast<std::size_t>(Uniform(115, 125)), '0'), "e-4999"});
       }
     default:
       return Join({Sign(), Mantissa(), Chance(0.5) ? "e" : "E", std::to_string(exponent)});
   }
+}
+
+std::string TextGenerator::BeyondTheTables() {
+  if (Chance(0.5)) {  // one step by C[9], then the tables
+    const int digits = Uniform(4700, 4932);
+    const int fraction = Uniform(121, std::min(digits, 1000));
+    std::string all = Digits(digits, true);
+    all.insert(static_cast<std::size_t>(digits - fraction), separator_);
+    return Join({Sign(), all, "e-", std::to_string(Uniform(4999 - 300, 4999))});
+  }
+  // Nearly all digits behind the separator: two steps, into the subnormals.
+  return Join({Sign(), "0", separator_, Digits(Uniform(4850, 4932), true), "e-", std::to_string(Uniform(4900, 4999))});
 }
 
 std::string TextGenerator::SignedZero() {

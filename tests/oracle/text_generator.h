@@ -19,6 +19,8 @@ class TextGenerator {
   std::string Decimal();        // a few digits on either side of the separator
   std::string WithExponent();   // a short mantissa and an exponent of any size
   std::string Extreme();        // near the ends of the double and extended ranges, and beyond
+  // A large accumulator with a decimal exponent of -5120 or below, either sign.
+  std::string BeyondTheTables();
   std::string SignedZero();
   std::string NearTwoToThe64(); // where the digit accumulator stops being exact
   std::string Malformed();

@@ -267,6 +267,47 @@ void ExpectConversionsUse(char32_t separator, const std::string& written) {
 
 // Fault: the process-wide record not written by a load, not read by the
 // conversions, or not reloaded afresh.
+// Hand-made locales (built here with localedef, found through LOCPATH) whose
+// decimal symbol is a character with a meaning in a number. The comma row
+// shows that the built locales are really read.
+// Fault: the symbol taken as it is, so that 1.5 is written "1e5".
+TEST_F(RegionalSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
+  const std::string posix_source = "/usr/share/i18n/locales/POSIX";
+  if (std::system(("test -r " + posix_source + " && command -v localedef >/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "localedef or " << posix_source << " is missing (package locales)";
+  }
+  char directory[] = "/tmp/separator-locales-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  struct Row {
+    const char* name;
+    const char* code_point;  // as localedef spells it
+    char32_t separator;
+    const char* one_and_a_half;
+  };
+  const Row rows[] = {
+      {"xc_XC", "<U002C>", U',', "1,5"}, {"xe_XE", "<U0065>", U'.', "1.5"}, {"xf_XF", "<U0045>", U'.', "1.5"},
+      {"xd_XD", "<U0037>", U'.', "1.5"}, {"xp_XP", "<U002B>", U'.', "1.5"}, {"xm_XM", "<U002D>", U'.', "1.5"},
+      {"xb_XB", "<U0020>", U'.', "1.5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string source = std::string(directory) + "/" + row.name + ".src";
+    const std::string target = std::string(directory) + "/" + row.name + ".UTF-8";
+    const std::string build = std::string("sed 's/^decimal_point .*/decimal_point \"") + row.code_point + "\"/' " +
+                              posix_source + " >" + source + " && localedef -c -i " + source + " -f UTF-8 " +
+                              target + " >/dev/null 2>&1; test -d " + target;
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    for (const char* name : kVariables) unsetenv(name);
+    Set("LOCPATH", directory);
+    Set("LC_ALL", (std::string(row.name) + ".UTF-8").c_str());
+    solver::LoadRegionalNumberSettings();
+    EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
+              static_cast<std::uint32_t>(row.separator));
+    EXPECT_EQ(solver::NumberToText(1.5), row.one_and_a_half);
+  }
+  std::system((std::string("rm -rf ") + directory).c_str());
+}
+
 TEST_F(RegionalSettingsTest, ConversionsFollowTheLoadedSettings) {
   if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
   {

@@ -230,6 +230,12 @@ TEST(TextToNumberTest, FollowsTheExponentFieldAndRangeRules) {
        "1" + Repeat('0', 4933) + "," + Repeat('0', 200) + "e-4999", U',', kRejected},
       {"5200 fraction zeros before a one", "0," + Repeat('0', 5200) + "1", U',', kPlusZero},
       {"5200 fraction zeros before a one, negative", "-0," + Repeat('0', 5200) + "1", U',', kMinusZero},
+      // 10^4925 divided by 10^5120 is 10^-195, not zero: one step by C[9],
+      // then the tables.
+      {"a large accumulator scaled by 10^-5120", "1" + Repeat('0', 4804) + "," + Repeat('0', 121) + "e-4999", U',',
+       Bits(0x9580869F0E7AAC10, 0x3D77)},
+      {"a large accumulator scaled by 10^-5120, negative",
+       "-1" + Repeat('0', 4804) + "," + Repeat('0', 121) + "e-4999", U',', Bits(0x9580869F0E7AAC10, 0xBD77)},
   });
 }
 

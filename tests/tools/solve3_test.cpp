@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -375,6 +377,7 @@ TEST(Solve3Arguments, HelpGoesToStandardOutputAndAnythingElseIsAnError) {
       {"an unknown option is refused", {"-x"}, 2, false},
       {"a file name is refused (input comes only from stdin)", {"systems.txt"}, 2, false},
       {"--help with something after it is refused", {"--help", "extra"}, 2, false},
+      {"an argument longer than any line buffer is quoted whole", {std::string(5000, 'a')}, 2, false},
   };
   for (const ArgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +388,9 @@ TEST(Solve3Arguments, HelpGoesToStandardOutputAndAnythingElseIsAnError) {
     EXPECT_NE(usage_stream.find("Usage: solve3"), std::string::npos) << usage_stream;
     EXPECT_EQ(other_stream, "");
     if (!c.usage_on_stdout) {
-      EXPECT_TRUE(r.err.starts_with("solve3: unexpected argument '" + c.args[0] + "'\n")) << r.err;
+      // The first argument that is wrong: after a "--help" that is the next.
+      const std::string& wrong = c.args[0] == "--help" ? c.args[1] : c.args[0];
+      EXPECT_TRUE(r.err.starts_with("solve3: unexpected argument '" + wrong + "'\n")) << r.err.substr(0, 200);
     }
   }
 }
@@ -410,6 +415,149 @@ TEST(Solve3Failures, InputThatCannotBeReadOrOutputThatCannotBeWrittenExits2WithO
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.starts_with(c.message_start)) << r.err;
     EXPECT_TRUE(r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1) << r.err;
+  }
+}
+
+TEST(Solve3Failures, HelpThatCannotBeWrittenExits2WithOneLine) {
+  for (const Sink sink : {Sink::kBrokenPipe, Sink::kDevFull, Sink::kClosed}) {
+    SCOPED_TRACE(static_cast<int>(sink));
+    const Result r = RunSolve3({.args = {"--help"}, .sink = sink});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("solve3: cannot write standard output: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1) << r.err;
+  }
+}
+
+// Standard input and output in non-blocking mode (shared with a program that
+// set O_NONBLOCK on them): an empty input pipe and a full output pipe are a
+// reason to wait, not an error. The input comes a little at a time and the
+// output is left unread until it is far beyond a pipe's capacity.
+TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+  ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> argv_strings{SOLVE3_PATH};
+  std::vector<std::string> env_strings = ChildEnvironment({});
+  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> envp = Pointers(env_strings);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+
+  constexpr int kSystems = 20000;  // some 400 KB of answers
+  const std::string input = Repeat(kIdentity, kSystems);
+  // First a part of one system, then a pause with the pipe empty; the rest
+  // from a thread, since the program stops reading while its output is full.
+  signal(SIGPIPE, SIG_IGN);  // a program that gave up must fail the test, not kill it
+  ASSERT_TRUE(WriteAll(in[1], input.substr(0, 5)));
+  usleep(100000);
+  std::thread writer([&] {
+    EXPECT_TRUE(WriteAll(in[1], std::string_view(input).substr(5)));
+    close(in[1]);
+  });
+  usleep(300000);  // the output pipe fills up meanwhile
+  const std::string got = ReadBack(out[0]);
+  writer.join();
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(got.size(), kIdentityAnswer.size() * kSystems);
+  EXPECT_TRUE(got == Repeat(kIdentityAnswer, kSystems));
+}
+
+// VmHWM of a running process, in KiB; -1 when it cannot be read.
+long PeakResidentKib(pid_t pid) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long value = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &value) == 1) break;
+  }
+  std::fclose(status);
+  return value;
+}
+
+// Lines far longer than the program's buffer: read as they arrive, with
+// the same answers and resident memory far below the size of the line.
+// Before, the buffer doubled towards the whole line. The body of each line
+// is written through a pipe from one repeated block, so the test itself
+// holds little.
+TEST(Solve3LongLines, MemoryStaysBoundedWhateverTheLineLength) {
+  constexpr std::size_t kBody = std::size_t{128} << 20;  // 128 MiB per long line
+  struct LongLineCase {
+    const char* name;
+    std::string before;  // the text, then kBody bytes of fill, then after
+    char fill;
+    std::string after;
+    std::string out;
+    int status;
+    std::string err;
+  };
+  const std::string rest_of_system = "\n0\n1\n0\n1\n0\n0\n1\n1\n";
+  const LongLineCase cases[] = {
+      {"leading zeros of a coefficient", "1\n0\n0\n", '0', "2.5" + rest_of_system, AnswerX("2.5"), 0, ""},
+      {"fraction zeros (the value underflows to 0), a CR LF line end", "1\n0\n0\n-0.", '0', "5\r" + rest_of_system,
+       AnswerX("0"), 0, ""},
+      {"blanks before the number, then the next system", "1\n0\n0\n", ' ', "-4" + rest_of_system + kIdentity,
+       AnswerX("-4") + kIdentityAnswer, 0, ""},
+      {"a long bad line is a data error", "1\n0\n0\n1", 'x', rest_of_system, kDataError, 1, ""},
+      {"NUL bytes without any line end", "", '\0', "", "", 2,
+       "solve3: the input ends inside system 1, after 1 of its 12 lines\n"},
+  };
+  signal(SIGPIPE, SIG_IGN);
+  for (const LongLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    const int output_fd = MemoryFile("solve3-output");
+    const int error_fd = MemoryFile("solve3-errors");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
+    std::vector<std::string> argv_strings{SOLVE3_PATH};
+    std::vector<std::string> env_strings = ChildEnvironment({});
+    std::vector<char*> argv = Pointers(argv_strings);
+    std::vector<char*> envp = Pointers(env_strings);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+
+    const std::string block(std::size_t{1} << 20, c.fill);
+    bool written = WriteAll(in[1], c.before);
+    for (std::size_t sent = 0; written && sent < kBody; sent += block.size()) written = WriteAll(in[1], block);
+    written = written && WriteAll(in[1], c.after);
+    EXPECT_TRUE(written) << "the program stopped reading";
+    // The peak of the program's own memory, read while it still waits for
+    // the end of its input (the exit status's maxrss would include the
+    // memory of this process, which the child shares until it executes).
+    const long peak_kib = PeakResidentKib(pid);
+    close(in[1]);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(ReadBack(output_fd), c.out);
+    EXPECT_EQ(ReadBack(error_fd), c.err);
+    close(output_fd);
+    close(error_fd);
+    // The line alone is 128 MiB.
+    EXPECT_GT(peak_kib, 0);
+    EXPECT_LT(peak_kib, 64 * 1024) << "peak resident memory " << peak_kib << " KiB";
   }
 }
 

@@ -7,12 +7,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -590,6 +593,73 @@ class WindowTest : public QObject {
     QCOMPARE(form_->Edit4->text().size(), 100000);
     QVERIFY(!Solve().seen);
     QCOMPARE(form_->Label5->text(), kIdentityAnswer);
+  }
+
+  // A pasted or dropped text keeps what stands before its first line break;
+  // before, the break stayed in the text, shown as a blank, and the field
+  // read as a data error with nothing on screen to say why.
+  void pastedOrDroppedLineBreaks_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("selection_start");  // the caret when selection_length is 0
+    QTest::addColumn<int>("selection_length");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("a cell copied from a spreadsheet") << "" << 0 << 0 << "2.5\n" << false << "2.5" << 3;
+    QTest::newRow("two lines keep the first") << "" << 0 << 0 << "1\n2" << false << "1" << 1;
+    QTest::newRow("CR LF") << "" << 0 << 0 << "3\r\n4" << false << "3" << 1;
+    QTest::newRow("a lone CR") << "" << 0 << 0 << "5\r6" << false << "5" << 1;
+    QTest::newRow("a break first inserts nothing") << "12" << 1 << 0 << "\n7" << false << "12" << 1;
+    QTest::newRow("into the middle, the text after the caret stays") << "abcd" << 2 << 0 << "8\n9" << false
+                                                                          << "ab8cd" << 3;
+    QTest::newRow("over a selection") << "abcd" << 1 << 2 << "9\r\n" << false << "a9d" << 2;
+    QTest::newRow("without a break nothing changes") << "x" << 1 << 0 << " 1 2 " << false << "x 1 2 " << 6;
+    QTest::newRow("dropped") << "" << 0 << 0 << "-4\n5" << true << "-4" << 2;
+  }
+
+  void pastedOrDroppedLineBreaks() {
+    QFETCH(QString, before);
+    QFETCH(int, selection_start);
+    QFETCH(int, selection_length);
+    QFETCH(QString, inserted);
+    QFETCH(bool, drop);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    ui::CoefficientField* field = form_->Edit4;
+    field->setText(before);
+    FocusByTab(field);
+    if (selection_length > 0) {
+      field->setSelection(selection_start, selection_length);
+    } else {
+      field->setCursorPosition(selection_start);
+    }
+    if (drop) {
+      QMimeData data;
+      data.setText(inserted);
+      const QPoint at(1, field->height() / 2);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &move);
+      QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &event);
+    } else {
+      QGuiApplication::clipboard()->setText(inserted);
+      QTest::keySequence(field, QKeySequence::Paste);
+    }
+    QCOMPARE(field->text(), after);
+    QCOMPARE(field->cursorPosition(), caret);
+  }
+
+  void pastedNumberWithLineBreakSolves() {
+    Fill(form_, kIdentity);
+    form_->Edit4->clear();
+    FocusByTab(form_->Edit4);
+    QGuiApplication::clipboard()->setText(QStringLiteral("2.5\r\n"));
+    QTest::keySequence(form_->Edit4, QKeySequence::Paste);
+    QVERIFY(!Solve().seen);
+    QCOMPARE(form_->Label5->text(), QString::fromUtf8("Ответ:\rx=2.5\ry=2\rz=3"));
   }
 
   // --------------------------------------------------------- solving

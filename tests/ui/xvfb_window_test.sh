@@ -12,7 +12,8 @@
 # same text checks.
 #
 # Finally the close box: a close request ends the program at once, with
-# status 0 and without a question.
+# status 0 and without a question; also when it was started with standard
+# error closed.
 #
 # Usage: xvfb_window_test.sh PATH/TO/system-solver PATH/TO/send_close_request
 #        PATH/TO/window_text_probe
@@ -181,6 +182,25 @@ wait "$program_pid" || status=$?
 program_pid=
 [[ $status -eq 0 ]] || fail "the program ended with status $status after the close request"
 echo "ok: the close request ended the program with status 0"
+
+# Started with standard error closed and no runtime directory (so that Qt
+# warns at once): the window still comes up and closes normally, instead of
+# the X connection taking descriptor 2 and the warning going into it.
+env -u XDG_RUNTIME_DIR "$program" >"$work/program.log" 2>&- &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
+  fail "with standard error closed no window appeared"
+"$close_request" "$window" || fail "could not send the close request"
+for _ in $(seq 50); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "with standard error closed the program hangs after the close request"
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[[ $status -eq 0 ]] || fail "with standard error closed the program ended with status $status"
+echo "ok: started with standard error closed, the window came up and closed with status 0"
 
 # ---- at 192 dpi
 xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
