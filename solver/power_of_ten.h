@@ -31,7 +31,7 @@ struct ScaledValue {
 // 10-byte store and load, which costs more than the scaling itself.
 inline ScaledValue ScaleByPowerOfTen(Extended value, std::int32_t n) noexcept {
   if (n == 0) return {value, IsInfinite(value)};
-  if (n <= -kScaleLimit) return {0.0L, IsInfinite(value)};
+  if (n <= -kScaleLimit) return {Extended(0), IsInfinite(value)};
 
   const bool multiply = n > 0;
   const std::uint32_t m = multiply ? static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(-n);

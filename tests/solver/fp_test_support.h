@@ -16,8 +16,8 @@
 
 namespace solver_test {
 
-// The 80-bit value as the x87 stores it: on x86-64 the first 8 bytes are the
-// significand (explicit leading bit), the next 2 the sign and the exponent.
+// The 80-bit value's fields: the significand (explicit leading bit), and the
+// sign and biased exponent.
 struct ExtendedBits {
   std::uint64_t significand;
   std::uint16_t sign_exponent;
@@ -25,12 +25,8 @@ struct ExtendedBits {
 };
 
 inline ExtendedBits BitsOf(solver::Extended value) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &value, sizeof bytes);
-  ExtendedBits bits{};
-  std::memcpy(&bits.significand, bytes, 8);
-  std::memcpy(&bits.sign_exponent, bytes + 8, 2);
-  return bits;
+  const solver::soft::Fields f = solver::FieldsOf(value);
+  return {f.significand, f.sign_exponent};
 }
 
 inline std::uint64_t BitsOf(double value) {
