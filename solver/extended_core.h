@@ -148,7 +148,8 @@ template <bool kOnePlace = false>
       high = 0;
     }
   }
-  if (low > kTopBit || (low == kTopBit && (high & 1) != 0)) {
+  // Up when low is above one half, or exactly one half and high is odd.
+  if (low > kTopBit - (high & 1)) {
     if (++high == 0) [[unlikely]] {  // carried out of 64 bits: 2^64 = 2^63 * 2
       high = kTopBit;
       ++quantum;
@@ -157,18 +158,18 @@ template <bool kOnePlace = false>
   return {high, quantum};
 }
 
-// Encodes a result of Round(..., kMinQuantum): overflow (biased exponent
-// beyond 0x7FFE) is infinity, as round-to-nearest gives.
-[[gnu::always_inline]] constexpr Fields Pack(bool negative, Unpacked v) noexcept {
-  const std::uint32_t sign = negative ? kSignBit : 0;
-  const std::int32_t biased = v.exponent + kBiasPlus63;
-  if (static_cast<std::uint32_t>(biased - 1) < kMaxBiased - 1 && (v.significand & kTopBit) != 0) [[likely]] {
-    return {v.significand, static_cast<std::uint32_t>(sign | biased)};
-  }
+// Encodes a result of Round(..., kMinQuantum) with the given sign bit (0 or
+// kSignBit): overflow (biased exponent beyond 0x7FFE) is infinity, as
+// round-to-nearest gives.
+[[gnu::always_inline]] constexpr Fields PackWithSign(std::uint32_t sign, Unpacked v) noexcept {
+  const std::uint32_t biased = static_cast<std::uint32_t>(v.exponent + kBiasPlus63);
+  if (biased - 1 < kMaxBiased - 1 && (v.significand & kTopBit) != 0) [[likely]] return {v.significand, sign | biased};
   if (v.significand == 0) return {0, sign};
   if ((v.significand & kTopBit) == 0) return {v.significand, sign};  // subnormal; v.exponent == kMinQuantum
-  return {kTopBit, static_cast<std::uint32_t>(sign | kMaxBiased)};  // overflow
+  return {kTopBit, sign | kMaxBiased};  // overflow
 }
+
+constexpr Fields Pack(bool negative, Unpacked v) noexcept { return PackWithSign(negative ? kSignBit : 0, v); }
 
 // |value| of a finite encoded value as significand * 2^exponent (the
 // significand unnormalised for subnormals).
@@ -223,10 +224,9 @@ inline Unpacked DivideMagnitudes(Unpacked a, Unpacked b, std::int32_t min_quantu
   // a as a.significand * 2^64 * 2^(a.exponent - 64); b aligned to it, the
   // bits shifted out below 2^-128 of a's scale kept as a sticky bit.
   std::uint64_t bh, bl;
-  if (d == 0) {
-    bh = b.significand, bl = 0;
-  } else if (d < 64) {
-    bh = b.significand >> d, bl = b.significand << (64 - d);
+  if (d < 64) [[likely]] {
+    // Two shifts so that d = 0 gives 0, not a shift by 64.
+    bh = b.significand >> d, bl = (b.significand << 1) << (63 - d);
   } else if (d == 64) {
     bh = 0, bl = b.significand;
   } else if (d < 128) {

@@ -50,15 +50,15 @@ class SoftwareExtended {
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      return FromFields(Pack(Negative(x.fields_) != Negative(y.fields_),
-                             MultiplyNormalised(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
+      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
+                                     MultiplyNormalised(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
     }
     return FromFields(Multiply(x.fields_, y.fields_));
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      return FromFields(Pack(Negative(x.fields_) != Negative(y.fields_),
-                             DivideMagnitudes(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
+      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
+                                     DivideMagnitudes(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
     }
     return FromFields(Divide(x.fields_, y.fields_));
   }
@@ -182,12 +182,12 @@ class SoftwareExtended {
   }
 
   [[gnu::always_inline]] static constexpr Fields AddNormal(Fields x, Fields y, bool subtract) noexcept {
-    const bool nx = Negative(x), ny = Negative(y) != subtract;
+    const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
     const bool swap = Magnitude(x) < Magnitude(y);
     const Fields big = swap ? y : x, small = swap ? x : y;
-    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), nx != ny, kMinQuantum);
+    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kMinQuantum);
     if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
-    return Pack(swap ? ny : nx, r);
+    return PackWithSign(swap ? sy : sx, r);
   }
 
   [[gnu::noinline]] static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
