@@ -10,6 +10,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 
 #include "solver/extended_core.h"
 
@@ -38,20 +39,29 @@ class SoftwareExtended {
     x.fields_.sign_exponent ^= kSignBit;
     return x;
   }
-  // Normal operands take the short way, inline; zeros, subnormals,
-  // infinities and NaNs the general one.
+  // Normal operands with a normal result take the short way, inline: the
+  // rounding without the underflow limit, and one test that the result is
+  // in range. Everything else (zeros, subnormals, infinities, NaNs, and
+  // results that overflow or underflow) is computed again the general way.
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] return FromFields(AddNormal(x.fields_, y.fields_, false));
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      if (const auto r = AddInRange(x.fields_, y.fields_, false)) [[likely]] return FromFields(*r);
+    }
     return FromFields(Add(x.fields_, y.fields_, false));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] return FromFields(AddNormal(x.fields_, y.fields_, true));
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      if (const auto r = AddInRange(x.fields_, y.fields_, true)) [[likely]] return FromFields(*r);
+    }
     return FromFields(Add(x.fields_, y.fields_, true));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
-                                     MultiplyNormalised(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
+      const Unpacked r = MultiplyNormalised(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kNoQuantumLimit);
+      if (const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63); biased - 1 < kMaxBiased - 1)
+          [[likely]] {
+        return FromFields({r.significand, ((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit) | biased});
+      }
     }
     return FromFields(Multiply(x.fields_, y.fields_));
   }
@@ -179,6 +189,18 @@ class SoftwareExtended {
     std::uint64_t bits = 0;
     if (!RoundToDouble(m, negative, &bits)) return sign | (std::uint64_t{0x7FF} << 52);
     return bits;
+  }
+
+  // The sum of two normal values when it is zero or normal.
+  [[gnu::always_inline]] static constexpr std::optional<Fields> AddInRange(Fields x, Fields y, bool subtract) noexcept {
+    const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
+    const bool swap = Magnitude(x) < Magnitude(y);
+    const Fields big = swap ? y : x, small = swap ? x : y;
+    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kNoQuantumLimit);
+    if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
+    const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
+    if (biased - 1 >= kMaxBiased - 1) return std::nullopt;
+    return Fields{r.significand, (swap ? sy : sx) | biased};
   }
 
   [[gnu::always_inline]] static constexpr Fields AddNormal(Fields x, Fields y, bool subtract) noexcept {
