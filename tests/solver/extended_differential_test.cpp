@@ -291,13 +291,14 @@ TEST_P(ArithmeticAgainstTheX87, BitForBitIncludingTheOverflowReport) {
   if (c.op == Op::kDiv) std::printf("[          ] divide: %ld quotients rounded up to a power of two\n", tally.powers_of_two);
   EXPECT_EQ(tally.disagreements, 0);
   if (c.op == Op::kMul) {
-    EXPECT_GT(tally.ties, 0) << "the draw reached no tie";
+    EXPECT_GE(tally.ties, pairs / 100) << "the draw reached too few ties";
   }
   if (c.op == Op::kDiv) {
-    EXPECT_GT(tally.powers_of_two, 0) << "the draw reached no quotient rounding up to a power of two";
+    EXPECT_GE(tally.powers_of_two, pairs / 50) << "the draw reached too few quotients rounding up to a power of two";
   }
-  EXPECT_GT(tally.infinite, 0) << "the draw reached no overflow";
-  EXPECT_GT(tally.subnormal, 0) << "the draw reached no subnormal result";
+  // The draw must keep reaching the boundaries, not merely touch them.
+  EXPECT_GE(tally.infinite, pairs / 100) << "the draw reached too few overflows";
+  EXPECT_GE(tally.subnormal, pairs / 100) << "the draw reached too few subnormal results";
 }
 
 INSTANTIATE_TEST_SUITE_P(
