@@ -39,13 +39,15 @@ const bool kLocaleIsC = [] { return std::setlocale(LC_ALL, "C") != nullptr; }();
 
 constexpr solver::RegionalNumberSettings kPointSettings{U'.'};
 
-// The solver's entry points put back the caller's x87 exception flags,
-// clearing what they raised; that clearing (fnclex) is slow while a flag is
-// set, so what a call costs depends on the flags its caller leaves standing.
-// Every benchmark therefore starts from a known state: the "solver" rows with
-// all flags clear, as in a fresh process, and the "solver_inexact_set" rows
-// with the inexact flag already raised, as after any inexact x87 operation of
-// the caller, which lets an inexact conversion skip the clearing.
+// SolveSystem (and the reading's extended path) runs inside a scope that puts
+// back the caller's x87 exception flags, clearing what it raised; that
+// clearing (fnclex) is slow while a flag is set, so what a solve costs depends
+// on the flags its caller leaves standing. Every benchmark therefore starts
+// from a known state: the "solver" rows with all flags clear, as in a fresh
+// process, and the "SolveSystem/solver_inexact_set" rows with the inexact flag
+// already raised, as after any inexact x87 operation of the caller, which lets
+// an inexact solve skip the clearing. Writing, and reading on the integer
+// path, do no x87 work at all, so the caller's flags cannot change their cost.
 enum class CallerFlags { kClear, kInexactSet };
 
 void PrepareFlags(CallerFlags flags) {
@@ -67,8 +69,13 @@ struct ReadCase {
 
 constexpr ReadCase Text(std::string_view text) { return {text.data(), text.size()}; }
 
+// The first five take the integer path (an exact 64-bit mantissa, a decimal
+// exponent below 512 in magnitude; "12345678901234567890" is still below
+// 2^64); the last two take the extended path: 25 digits are past 2^64, and
+// an exponent of -4000 needs the largest powers of ten.
 constexpr ReadCase kReadCases[] = {
-    Text("1"), Text("-12.25"), Text("0.333333333333333"), Text("1e-300"), Text("12345678901234567890"),
+    Text("1"),      Text("-12.25"), Text("0.333333333333333"), Text("1e-300"), Text("12345678901234567890"),
+    Text("1234567890123456789012345"), Text("1e-4000"),
 };
 
 // The loops below take their input from memory that ClobberMemory declares
@@ -77,12 +84,12 @@ constexpr ReadCase kReadCases[] = {
 // which waits for stores in flight, and a DoNotOptimize on the argument would
 // add that wait to the solver's rows only.
 
-void ReadSolver(benchmark::State& state, const ReadCase* c, CallerFlags flags) {
+void ReadSolver(benchmark::State& state, const ReadCase* c) {
   if (!solver::TryTextToNumber(std::string_view(c->text, c->size), U'.')) {
     state.SkipWithError("text rejected");
     return;
   }
-  PrepareFlags(flags);
+  PrepareFlags(CallerFlags::kClear);
   for (auto _ : state) {
     std::optional<Extended> value = solver::TryTextToNumber(std::string_view(c->text, c->size), U'.');
     benchmark::DoNotOptimize(value);
@@ -106,8 +113,12 @@ void ReadStrtold(benchmark::State& state, const ReadCase* c) {
 }
 
 void ReadFromChars(benchmark::State& state, const ReadCase* c) {
+  // "1e-4000" is below the double range: from_chars reads all of it and
+  // reports the range, which is its answer for that text, not a failure.
   double value = 0;
-  if (std::from_chars(c->text, c->text + c->size, value).ec != std::errc()) {
+  const std::from_chars_result first = std::from_chars(c->text, c->text + c->size, value);
+  if (first.ptr != c->text + c->size ||
+      (first.ec != std::errc() && first.ec != std::errc::result_out_of_range)) {
     state.SkipWithError("from_chars failed");
     return;
   }
@@ -182,9 +193,9 @@ void RunWrite(benchmark::State& state, const std::vector<double>& values, Write 
   }
 }
 
-void WriteSolver(benchmark::State& state, const std::vector<double>* values, CallerFlags flags) {
+void WriteSolver(benchmark::State& state, const std::vector<double>* values) {
   static_assert(solver::kMaxNumberTextBytes <= 64);
-  PrepareFlags(flags);
+  PrepareFlags(CallerFlags::kClear);
   RunWrite(state, *values, [](double v, char* out) { return solver::WriteNumberText(v, U'.', out); });
 }
 
@@ -306,17 +317,13 @@ void SolveNaive(benchmark::State& state, const Texts* texts) {
 const bool kRegistered = [] {
   for (const ReadCase& c : kReadCases) {
     const std::string suffix = std::string("/") + c.text;
-    benchmark::RegisterBenchmark(("TextToNumber/solver" + suffix).c_str(), ReadSolver, &c, CallerFlags::kClear);
-    benchmark::RegisterBenchmark(("TextToNumber/solver_inexact_set" + suffix).c_str(), ReadSolver, &c,
-                                 CallerFlags::kInexactSet);
+    benchmark::RegisterBenchmark(("TextToNumber/solver" + suffix).c_str(), ReadSolver, &c);
     benchmark::RegisterBenchmark(("TextToNumber/strtold" + suffix).c_str(), ReadStrtold, &c);
     benchmark::RegisterBenchmark(("TextToNumber/from_chars" + suffix).c_str(), ReadFromChars, &c);
   }
   for (const WriteCase& c : WriteCases()) {
     const std::string suffix = std::string("/") + c.label;
-    benchmark::RegisterBenchmark(("NumberToText/solver" + suffix).c_str(), WriteSolver, &c.values, CallerFlags::kClear);
-    benchmark::RegisterBenchmark(("NumberToText/solver_inexact_set" + suffix).c_str(), WriteSolver, &c.values,
-                                 CallerFlags::kInexactSet);
+    benchmark::RegisterBenchmark(("NumberToText/solver" + suffix).c_str(), WriteSolver, &c.values);
     benchmark::RegisterBenchmark(("NumberToText/solver_string" + suffix).c_str(), WriteSolverString, &c.values);
     benchmark::RegisterBenchmark(("NumberToText/to_chars" + suffix).c_str(), WriteToChars, &c.values);
     benchmark::RegisterBenchmark(("NumberToText/snprintf" + suffix).c_str(), WriteSnprintf, &c.values);

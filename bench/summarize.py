@@ -29,8 +29,13 @@ def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    with open(sys.argv[1], encoding="utf-8") as f:
-        report = json.load(f)
+    # Google Benchmark leaves the file empty when no benchmark ran.
+    try:
+        with open(sys.argv[1], encoding="utf-8") as f:
+            report = json.load(f)
+    except (OSError, ValueError) as e:
+        print(f"error: no benchmark report in {sys.argv[1]}: {e}", file=sys.stderr)
+        return 1
 
     # Medians from the aggregates when the run has them, otherwise from the
     # individual repetitions.

@@ -17,6 +17,7 @@
 // reports any read past its end. A broken invariant prints what and where,
 // then aborts, which libFuzzer records as a crash.
 
+#include <array>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
@@ -410,6 +411,51 @@ void CheckAnswer(std::string_view answer, const solver::RegionalNumberSettings& 
   CheckWrittenNumber(answer.substr(z + 3), settings, answer);
 }
 
+// The solve worked out here, from the values the reading gave: the
+// coefficients rounded to double, the four determinants in the fixed
+// grouping, each rounded to double, and the three quotients rounded to
+// extended and then to double. Either the three results, or why the command
+// must give the data error. It runs under the start-up x87 settings, which
+// are the ones the arithmetic needs.
+struct Reference {
+  const char* cause = nullptr;  // nullptr: the system must answer
+  double x = 0, y = 0, z = 0;
+};
+
+Reference SolveHere(const std::optional<Extended> (&values)[solver::kCoefficientCount]) {
+  double k[solver::kCoefficientCount];
+  for (std::size_t i = 0; i < solver::kCoefficientCount; ++i) {
+    if (!values[i]) return {"a text is rejected"};
+    k[i] = static_cast<double>(*values[i]);
+    if (solver::IsInfinite(k[i])) return {"a coefficient is beyond the double range"};
+  }
+  // Columns as (equation 1, 2, 3); the texts run a1 b1 c1 d1 a2 ...
+  const auto column = [&](std::size_t c) { return std::array<double, 3>{k[c], k[4 + c], k[8 + c]}; };
+  const auto det = [](const std::array<double, 3>& p, const std::array<double, 3>& q,
+                      const std::array<double, 3>& r) {
+    const Extended s1 = (static_cast<Extended>(p[0]) * q[1]) * r[2];
+    const Extended s2 = (static_cast<Extended>(q[0]) * r[1]) * p[2];
+    const Extended s3 = (static_cast<Extended>(p[1]) * q[2]) * r[0];
+    const Extended t1 = (static_cast<Extended>(p[2]) * q[1]) * r[0];
+    const Extended t2 = (static_cast<Extended>(p[1]) * q[0]) * r[2];
+    const Extended t3 = (static_cast<Extended>(q[2]) * r[1]) * p[0];
+    return static_cast<double>(((s1 + s2) + s3) - ((t1 + t2) + t3));
+  };
+  const auto a = column(0), b = column(1), c = column(2), d = column(3);
+  const double dets[4] = {det(a, b, c), det(d, b, c), det(a, d, c), det(a, b, d)};
+  for (const double v : dets) {
+    if (solver::IsInfinite(v)) return {"a determinant is beyond the double range"};
+  }
+  if (dets[0] == 0) return {"D is zero"};
+  double results[3];
+  for (int i = 0; i < 3; ++i) {
+    const Extended quotient = static_cast<Extended>(dets[i + 1]) / dets[0];
+    results[i] = static_cast<double>(quotient);
+    if (solver::IsInfinite(results[i])) return {"a quotient is beyond the double range"};
+  }
+  return {nullptr, results[0], results[1], results[2]};
+}
+
 std::string JoinTexts(const std::vector<OwnedText>& texts) {
   std::string all;
   for (const OwnedText& t : texts) {
@@ -445,29 +491,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (texts.size() < solver::kCoefficientCount) texts.push_back(Own(kIdentitySystem[texts.size()]));
 
   solver::CoefficientTexts views;
-  bool all_coefficients_finite = true;
   std::optional<Extended> values[solver::kCoefficientCount];
   for (std::size_t i = 0; i < texts.size(); ++i) {
     views[i] = texts[i].view();
     values[i] = CheckReading(views[i], settings);
-    if (values[i]) {
-      const double d = static_cast<double>(*values[i]);
-      all_coefficients_finite &= !solver::IsInfinite(d);
-      CheckWriting(d, settings, views[i]);
-    } else {
-      all_coefficients_finite = false;
-    }
+    if (values[i]) CheckWriting(static_cast<double>(*values[i]), settings, views[i]);
     ResetFpState(initial);
   }
 
   const std::string all_texts = JoinTexts(texts);
   const solver::SolveOutcome outcome = Unchanged("SolveSystem changed the floating-point environment", all_texts,
                                                  [&] { return solver::SolveSystem(views, settings); });
+  ResetFpState(initial);
+  // Both ways: every data error has a cause found here, and a system
+  // without one answers, with the digits of the results worked out here.
+  const Reference reference = SolveHere(values);
   if (const std::string* answer = std::get_if<std::string>(&outcome)) {
-    if (!all_coefficients_finite) {
-      Fail("SolveSystem answered although a coefficient is rejected or not finite", all_texts, *answer);
+    if (reference.cause != nullptr) {
+      Fail(("SolveSystem answered although " + std::string(reference.cause)).c_str(), all_texts, *answer);
     }
     CheckAnswer(*answer, settings);
+    const std::string expected = "Ответ:\rx=" + solver::NumberToText(reference.x, settings) +
+                                 "\ry=" + solver::NumberToText(reference.y, settings) +
+                                 "\rz=" + solver::NumberToText(reference.z, settings);
+    if (*answer != expected) {
+      Fail("SolveSystem's results are not the fixed sequence of roundings", all_texts,
+           *answer + " instead of " + expected);
+    }
+  } else if (reference.cause == nullptr) {
+    Fail("SolveSystem gave the data error although every text reads, every coefficient, determinant and "
+         "quotient is finite and D is not zero",
+         all_texts);
+  }
+  // The fixed seed: the identity system (also what an empty input gives)
+  // has the answer 1, 2, 3 with either separator.
+  bool identity = true;
+  for (std::size_t i = 0; i < solver::kCoefficientCount; ++i) identity &= views[i] == kIdentitySystem[i];
+  if (identity && outcome != solver::SolveOutcome(std::string("Ответ:\rx=1\ry=2\rz=3"))) {
+    Fail("the identity system does not give x=1, y=2, z=3", all_texts);
   }
   ResetFpState(initial);
 

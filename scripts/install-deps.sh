@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake make g++ python3 bc time clang libclang-rt-14-dev pkg-config
   qt6-base-dev libgtest-dev libbenchmark-dev libmpfr-dev
-  xvfb xauth xdotool x11-utils imagemagick fonts-wine locales gawk
+  xvfb xauth xdotool x11-utils imagemagick fonts-wine fonts-dejavu-extra locales gawk
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 locales_needed=(ru_RU.UTF-8 de_DE.UTF-8)

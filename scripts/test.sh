@@ -5,6 +5,9 @@
 # and a brief benchmark run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Tests that would skip on a machine without what they need (the ru_RU and
+# de_DE locales) fail instead under CI; .ci/run comes here without setting it.
+export CI="${CI:-true}"
 "$root/scripts/install-deps.sh" || exit 1
 
 out="$root/build/test"
@@ -37,15 +40,23 @@ main_build() {
 }
 
 sanitizer_build() {
-  # Leak checking is left to the solver's own tests: the toolkit's font and
-  # platform libraries keep caches alive until exit by design.
+  # Leaks are checked everywhere, the window's code included. tests/lsan.supp
+  # names the few frames of the toolkit's libraries that keep memory until
+  # exit on purpose; to see those frames the window's tests (ui.*) record
+  # full stacks, which would make the numeric tests many times slower.
   cmake -S "$root" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DSOLVER_SANITIZE=ON -DSOLVER_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
     cmake --build "$out/asan" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]' ;
-  [[ ${PIPESTATUS[0]} -eq 0 ]] &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || return 1
+  local asan=detect_leaks=1:abort_on_error=1
+  local status=0
+  ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
-    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs"
+    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs" -E '^ui\.' || status=1
+  ASAN_OPTIONS=$asan:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
+    ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs" -R '^ui\.' || status=1
+  return $status
 }
 
 software_extended_build() {
@@ -59,8 +70,20 @@ software_extended_build() {
 }
 
 benchmarks_brief() {
-  "$out/main/bench/solver_bench" --benchmark_min_time=0.01 >"$out/bench.txt" 2>&1 &&
-    tail -n 5 "$out/bench.txt"
+  # Google Benchmark exits with 0 even when a benchmark skipped its loop with
+  # an error (a solve that gave the data error, a text that was rejected):
+  # summarize.py fails on any such row and on a report without benchmarks.
+  local status=0
+  "$out/main/bench/solver_bench" --benchmark_min_time=0.01 \
+    --benchmark_out="$out/bench.json" --benchmark_out_format=json >"$out/bench.txt" 2>&1 || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "benchmarks: solver_bench exited with status $status"
+    tail -n 20 "$out/bench.txt"
+    return 1
+  fi
+  python3 "$root/bench/summarize.py" "$out/bench.json" >"$out/bench-summary.txt" || status=$?
+  grep -c '^| `' "$out/bench-summary.txt" | sed 's/^/benchmarks: inputs timed: /'
+  [[ $status -eq 0 ]] || { echo "benchmarks: FAILED (summarize.py exited with status $status)"; return 1; }
 }
 
 fuzz_bounded() {

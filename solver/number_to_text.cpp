@@ -5,7 +5,7 @@
 namespace solver {
 
 DecimalForm ToDecimalForm(double value) noexcept {
-  return internal::detail::ToDecimalFormInScope(value);
+  return internal::detail::DecimalFormOfBits(value);
 }
 
 std::size_t WriteNumberText(double value, char32_t decimal_separator, char* out) noexcept {

@@ -62,7 +62,9 @@ inline void PutDigits(std::uint32_t value, char* out, int count) noexcept {
   if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
-inline DecimalForm ToDecimalFormInScope(double value) noexcept {
+// Integer work on the bits of value only: no floating-point operation, so
+// it needs no floating-point scope and raises no flag.
+inline DecimalForm DecimalFormOfBits(double value) noexcept {
   DecimalForm form;
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const bool sign = (bits >> 63) != 0;
@@ -155,7 +157,7 @@ inline char* PutZeros(char* out, int count) noexcept {
 namespace internal {
 
 inline std::size_t WriteNumber(double value, const Utf8Char& separator, char* const out) noexcept {
-  const DecimalForm form = detail::ToDecimalFormInScope(value);
+  const DecimalForm form = detail::DecimalFormOfBits(value);
   char* p = out;
   if (form.kind == DecimalForm::Kind::kNotANumber) return static_cast<std::size_t>(detail::Put(p, "NAN") - out);
   if (form.negative) *p++ = '-';

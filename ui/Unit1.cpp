@@ -207,6 +207,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   Label5 = make_label("Label5", kAnswerPosition);
   Label5->SetWordWrap(true);
+  Label5->SetSelectable(true);  // the answer can be copied; Tab still skips it
   QPalette answer_colours = Label5->palette();
   answer_colours.setColor(QPalette::WindowText, QColor(kRed));
   Label5->setPalette(answer_colours);

@@ -1,14 +1,22 @@
 #include "ui/controls.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QPoint>
+#include <QRectF>
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace ui {
@@ -18,6 +26,7 @@ namespace ui {
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setFocusPolicy(Qt::NoFocus);
   cell_ = MeasureCell(font());
   Measure();
 }
@@ -25,6 +34,7 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
 void WrappingLabel::SetCaption(const QString& caption) {
   if (caption == text()) return;
   setText(caption);
+  ClearSelection();
   Measure();
   update();
 }
@@ -41,6 +51,35 @@ void WrappingLabel::SetSizing(Sizing sizing) {
 
 QStringList WrappingLabel::Lines() const { return lines_; }
 
+namespace {
+// Advances in 26.6 fixed point sum to a whole number with a small error.
+constexpr qreal kWholePixelSlack = 1.0 / 128;
+}  // namespace
+
+qreal WrappingLabel::CharacterX(const QString& line, qsizetype index) const {
+  const int blank = QFontMetrics(WholePixelFont(font())).horizontalAdvance(u' ');
+  const QFontMetricsF letters(font());
+  qreal x = 0;
+  for (qsizetype start = 0; start < index;) {
+    if (line[start] == u' ') {
+      // Words end on a whole pixel, as whole-pixel advances would end them.
+      x = std::ceil(x - kWholePixelSlack) + blank;
+      ++start;
+      continue;
+    }
+    qsizetype end = line.indexOf(u' ', start);
+    if (end < 0 || end > index) end = index;
+    x += letters.horizontalAdvance(line.mid(start, end - start));
+    start = end;
+  }
+  return x;
+}
+
+int WrappingLabel::LineWidth(const QString& line) const {
+  // Where the last word ends; with blanks at the end, where they end.
+  return qRound(CharacterX(line, line.size()));
+}
+
 QStringList WrappingLabel::LayOut(int wrap_width) const {
   const QString caption = text();
   QStringList paragraphs;
@@ -54,11 +93,10 @@ QStringList WrappingLabel::LayOut(int wrap_width) const {
   }
   paragraphs << caption.mid(start);
 
-  const QFontMetrics metrics(font());
   if (!wordWrap()) return paragraphs;
   QStringList lines;
   for (const QString& paragraph : paragraphs) {
-    if (metrics.horizontalAdvance(paragraph) <= wrap_width) {
+    if (LineWidth(paragraph) <= wrap_width) {
       lines << paragraph;
       continue;
     }
@@ -66,7 +104,7 @@ QStringList WrappingLabel::LayOut(int wrap_width) const {
     QString line = words.front();
     for (qsizetype k = 1; k < words.size(); ++k) {
       QString candidate = line + u' ' + words[k];
-      if (metrics.horizontalAdvance(candidate) <= wrap_width) {
+      if (LineWidth(candidate) <= wrap_width) {
         line = std::move(candidate);
       } else {
         lines << line;
@@ -80,12 +118,11 @@ QStringList WrappingLabel::LayOut(int wrap_width) const {
 
 void WrappingLabel::Measure() {
   lines_ = LayOut(width());
-  const QFontMetrics metrics(font());
   int new_width = 0;
   if (text().isEmpty()) {
-    new_width = metrics.horizontalAdvance(u' ');  // an empty caption measures as one blank
+    new_width = LineWidth(QStringLiteral(" "));  // an empty caption measures as one blank
   } else {
-    for (const QString& line : lines_) new_width = std::max(new_width, metrics.horizontalAdvance(line));
+    for (const QString& line : lines_) new_width = std::max(new_width, LineWidth(line));
   }
   if (sizing_ == Sizing::kHeightOnly) new_width = width();
   resize(new_width, static_cast<int>(lines_.size()) * cell_.height());
@@ -102,10 +139,157 @@ void WrappingLabel::changeEvent(QEvent* event) {
 void WrappingLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
-  painter.setPen(palette().color(foregroundRole()));
-  for (qsizetype i = 0; i < lines_.size(); ++i) {
-    painter.drawText(QPoint(0, static_cast<int>(i) * cell_.height() + cell_.ascent), lines_[i]);
+  const QColor ink = palette().color(foregroundRole());
+  const Place from = std::min(anchor_, cursor_);
+  const Place to = std::max(anchor_, cursor_);
+  QPainterPath selection;
+  for (qsizetype i = from.line; from != to && i <= to.line && i < lines_.size(); ++i) {
+    const qreal left = CharacterX(lines_[i], i == from.line ? from.index : 0);
+    const qreal right = CharacterX(lines_[i], i == to.line ? to.index : lines_[i].size());
+    selection.addRect(QRectF(left, static_cast<qreal>(i * cell_.height()), right - left, cell_.height()));
   }
+  painter.fillPath(selection, palette().color(QPalette::Highlight));
+  // The outlines, placed at fractional positions; the glyph cache would
+  // round them to whole device pixels.
+  QPainterPath outlines;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    const QString& line = lines_[i];
+    const qreal baseline = static_cast<qreal>(i * cell_.height() + cell_.ascent);
+    for (qsizetype start = 0; start < line.size();) {
+      if (line[start] == u' ') {
+        ++start;
+        continue;
+      }
+      qsizetype end = line.indexOf(u' ', start);
+      if (end < 0) end = line.size();
+      outlines.addText(QPointF(CharacterX(line, start), baseline), font(), line.mid(start, end - start));
+      start = end;
+    }
+  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal bold_width = SyntheticBoldWidth(font());
+  auto draw = [&](const QColor& colour) {
+    if (bold_width > 0) {
+      painter.setPen(QPen(colour, bold_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else {
+      painter.setPen(Qt::NoPen);
+    }
+    painter.setBrush(colour);
+    painter.drawPath(outlines);
+  };
+  draw(ink);
+  if (!selection.isEmpty()) {
+    // The selected part once more, in the selection's text colour.
+    painter.setClipPath(selection);
+    draw(palette().color(QPalette::HighlightedText));
+  }
+}
+
+// ----------------------------------------------------- WrappingLabel selection
+
+void WrappingLabel::SetSelectable(bool on) {
+  selectable_ = on;
+  // A click gives the focus (for Ctrl+C); Tab never does.
+  setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+  if (on) {
+    setCursor(Qt::IBeamCursor);
+  } else {
+    unsetCursor();
+    ClearSelection();
+  }
+}
+
+WrappingLabel::Place WrappingLabel::PlaceAt(QPoint point) const {
+  if (lines_.isEmpty()) return {};
+  Place place;
+  place.line = std::clamp<qsizetype>(point.y() / std::max(1, cell_.height()), 0, lines_.size() - 1);
+  if (point.y() < 0) return {place.line, 0};
+  const QString& line = lines_[place.line];
+  if (point.y() >= static_cast<int>(lines_.size()) * cell_.height()) return {place.line, line.size()};
+  // Before the first character whose middle lies right of the point.
+  place.index = line.size();
+  for (qsizetype k = 0; k < line.size(); ++k) {
+    if ((CharacterX(line, k) + CharacterX(line, k + 1)) / 2 > point.x()) {
+      place.index = k;
+      break;
+    }
+  }
+  return place;
+}
+
+QString WrappingLabel::SelectedText() const {
+  const Place from = std::min(anchor_, cursor_);
+  const Place to = std::max(anchor_, cursor_);
+  if (from == to) return {};
+  QStringList pieces;
+  for (qsizetype i = from.line; i <= to.line && i < lines_.size(); ++i) {
+    const qsizetype begin = i == from.line ? from.index : 0;
+    const qsizetype end = i == to.line ? to.index : lines_[i].size();
+    pieces << lines_[i].mid(begin, end - begin);
+  }
+  return pieces.join(u'\n');
+}
+
+void WrappingLabel::SelectAll() {
+  if (!selectable_ || lines_.isEmpty()) return;
+  anchor_ = {};
+  cursor_ = {lines_.size() - 1, lines_.back().size()};
+  update();
+}
+
+void WrappingLabel::ClearSelection() {
+  anchor_ = cursor_ = {};
+  dragging_ = false;
+}
+
+void WrappingLabel::mousePressEvent(QMouseEvent* event) {
+  if (!selectable_ || event->button() != Qt::LeftButton) {
+    QLabel::mousePressEvent(event);
+    return;
+  }
+  anchor_ = cursor_ = PlaceAt(event->position().toPoint());
+  dragging_ = true;
+  update();
+}
+
+void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) {
+    QLabel::mouseMoveEvent(event);
+    return;
+  }
+  cursor_ = PlaceAt(event->position().toPoint());
+  update();
+}
+
+void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_ || event->button() != Qt::LeftButton) {
+    QLabel::mouseReleaseEvent(event);
+    return;
+  }
+  cursor_ = PlaceAt(event->position().toPoint());
+  dragging_ = false;
+  update();
+}
+
+void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!selectable_ || event->button() != Qt::LeftButton) {
+    QLabel::mouseDoubleClickEvent(event);
+    return;
+  }
+  SelectAll();
+}
+
+void WrappingLabel::keyPressEvent(QKeyEvent* event) {
+  if (selectable_ && event->matches(QKeySequence::Copy)) {
+    const QString selected = SelectedText();
+    if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected);
+    return;
+  }
+  if (selectable_ && event->matches(QKeySequence::SelectAll)) {
+    SelectAll();
+    return;
+  }
+  QLabel::keyPressEvent(event);
 }
 
 // ----------------------------------------------------------------- CoefficientField

@@ -12,6 +12,7 @@
 
 class QFocusEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QPaintEvent;
 
 namespace ui {
@@ -23,6 +24,19 @@ namespace ui {
 // label. The height is the number of lines times the font's cell height.
 // Qt's QLabel breaks lines neither at a lone CR nor at its own width, hence
 // this class; the stored text (text()) is always exactly the caption given.
+//
+// Placing the text: the letters of a word follow the face's own advances
+// (whole-pixel advances would leave uneven gaps inside words); each word
+// ends on a whole pixel and every blank is the font's blank hinted to whole
+// pixels, so that runs of blanks keep the widths the layout counts on. The
+// outlines are drawn as paths at those fractional places, and a bold face
+// with light outlines is drawn emboldened (SyntheticBoldWidth).
+//
+// A selectable label (SetSelectable) lets the mouse select its text: a drag
+// selects from the press to the pointer, a double click all of it; Ctrl+C
+// (or the platform's copy key) and Ctrl+A work while the label has the
+// focus, which only a click gives it. The copy holds the selected part of
+// each line, the lines joined with line feeds.
 class WrappingLabel : public QLabel {
   Q_OBJECT
 
@@ -50,17 +64,46 @@ class WrappingLabel : public QLabel {
   QStringList Lines() const;
   int LineHeight() const { return cell_.height(); }
 
+  // Where the character at an index of a line starts (or, at the line's
+  // length, where the line ends), in the label's coordinates.
+  qreal CharacterX(const QString& line, qsizetype index) const;
+
+  void SetSelectable(bool on);
+  // The selected text, lines joined with line feeds; empty without one.
+  QString SelectedText() const;
+  void SelectAll();
+
  protected:
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // A place in the laid-out text: before the character at index of a line.
+  struct Place {
+    qsizetype line = 0;
+    qsizetype index = 0;
+    friend bool operator==(const Place&, const Place&) = default;
+    friend auto operator<=>(const Place&, const Place&) = default;
+  };
+
   QStringList LayOut(int wrap_width) const;
+  int LineWidth(const QString& line) const;
+  Place PlaceAt(QPoint point) const;
+  void ClearSelection();
 
   bool word_wrap_ = false;
   Sizing sizing_ = Sizing::kWidthAndHeight;
   CellMetrics cell_;
   QStringList lines_;
+  bool selectable_ = false;
+  bool dragging_ = false;
+  Place anchor_;
+  Place cursor_;
 };
 
 // A single-line field with a sunken 3D border and no inner margins.

@@ -2,11 +2,16 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
-#include <QString>
+#include <QList>
+#include <QPainterPath>
 #include <QRawFont>
+#include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -15,24 +20,46 @@ namespace {
 constexpr char kTahoma[] = "Tahoma";
 
 // Debian's fonts-wine: metric-compatible stand-ins for the Windows fonts.
-constexpr const char* kWineTahomaFiles[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
-};
+constexpr char kWineFontsFolder[] = "/usr/share/wine/fonts";
+constexpr char kWineFontsVariable[] = "SYSTEM_SOLVER_WINE_FONTS";
+constexpr const char* kWineTahomaFiles[] = {"tahoma.ttf", "tahomabd.ttf"};
+
+// The system's default sans face (DejaVu Sans on Debian) is wider than
+// Tahoma: at 11 pixels it pushes "y+" and "z=" under the fields. Its
+// condensed cut (Debian's fonts-dejavu-extra) is about as wide as Tahoma.
+constexpr char kNarrowFallback[] = "DejaVu Sans Condensed";
 
 QString FindLayoutFontFamily() {
-  if (QFontDatabase::families().contains(QLatin1String(kTahoma), Qt::CaseInsensitive)) {
-    return QLatin1String(kTahoma);
-  }
+  const QStringList families = QFontDatabase::families();
+  if (families.contains(QLatin1String(kTahoma), Qt::CaseInsensitive)) return QLatin1String(kTahoma);
+  const QString folder = qEnvironmentVariableIsSet(kWineFontsVariable) ? qEnvironmentVariable(kWineFontsVariable)
+                                                                       : QLatin1String(kWineFontsFolder);
   bool registered = false;
   for (const char* file : kWineTahomaFiles) {
-    const int id = QFontDatabase::addApplicationFont(QLatin1String(file));
+    const int id = QFontDatabase::addApplicationFont(folder + u'/' + QLatin1String(file));
     if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kTahoma))) {
       registered = true;
     }
   }
   if (registered) return QLatin1String(kTahoma);
+  if (families.contains(QLatin1String(kNarrowFallback), Qt::CaseInsensitive)) return QLatin1String(kNarrowFallback);
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+// How much wider a bold face's stems are than its regular face's, at the
+// least. A designed bold face is wider by itself (DejaVu Sans Bold's stems
+// are 1.9 times its regular's); the fonts-wine Tahoma Bold's outlines are
+// as light as its regular's (0.99 times), so they get most of it from the
+// pen.
+constexpr qreal kBoldStemRatio = 1.8;
+
+// The width of a plain vertical stem: the ink of "l" in a sans face.
+qreal StemWidth(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return 0;
+  const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("l"));
+  if (glyphs.isEmpty() || glyphs.front() == 0) return 0;
+  return raw.pathForGlyph(glyphs.front()).boundingRect().width();
 }
 
 int BigEndian16(const QByteArray& table, int offset) {
@@ -56,8 +83,39 @@ QFont LayoutFont(int character_height, bool bold, bool italic) {
   font.setPixelSize(character_height);
   font.setBold(bold);
   font.setItalic(italic);
-  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setHintingPreference(QFont::PreferVerticalHinting);
+  // Letters stand at their advances, as the layout's widths count them.
+  font.setKerning(false);
   return font;
+}
+
+QFont WholePixelFont(const QFont& font) {
+  QFont whole = font;
+  whole.setHintingPreference(QFont::PreferFullHinting);
+  return whole;
+}
+
+qreal SyntheticBoldWidth(const QFont& font) {
+  if (font.weight() < QFont::Bold || font.pixelSize() <= 0) return 0;
+  // How heavy the face is is a matter of the face, not of the size or the
+  // slant: measured once per family at a size large enough to tell, and
+  // kept as the pen's width per pixel of size.
+  static QHash<QString, qreal> pen_per_pixel;
+  const QString family = QFontInfo(font).family();
+  auto found = pen_per_pixel.constFind(family);
+  if (found == pen_per_pixel.constEnd()) {
+    constexpr int kProbeSize = 100;
+    QFont regular(family);
+    regular.setPixelSize(kProbeSize);
+    QFont bold = regular;
+    bold.setWeight(font.weight());
+    const qreal regular_stem = StemWidth(regular);
+    const qreal bold_stem = StemWidth(bold);
+    // The pen adds half its width at each side of every stroke.
+    const qreal pen = regular_stem > 0 ? std::max<qreal>(0, kBoldStemRatio * regular_stem - bold_stem) : 0;
+    found = pen_per_pixel.insert(family, pen / kProbeSize);
+  }
+  return *found * font.pixelSize();
 }
 
 namespace {

@@ -31,6 +31,26 @@ bool LocaleIsInstalled(const char* name) {
   return true;
 }
 
+// Away from CI a machine without these locales skips the rows that need
+// them; under CI (CI=true, which scripts/test.sh sets) that would let the
+// comma rows go unchecked while CTest counts a pass, so it fails instead.
+bool RunningUnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
+std::string HowToGenerate(const std::string& locales) {
+  return "locales not generated on this machine:" + locales +
+         "\n  generate them with scripts/install-deps.sh, or by hand: uncomment the lines \"ru_RU.UTF-8 UTF-8\""
+         " and \"de_DE.UTF-8 UTF-8\" in /etc/locale.gen, then run locale-gen (as root)";
+}
+
+#define SKIP_OR_FAIL_WITHOUT_LOCALES(locales)                              \
+  do {                                                                     \
+    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate(locales);  \
+    GTEST_SKIP() << HowToGenerate(locales);                                \
+  } while (0)
+
 // Every variable that could take part in resolving a locale, saved and put
 // back, with the process-wide record, around each test.
 class RegionalSettingsTest : public ::testing::Test {
@@ -115,7 +135,7 @@ TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
       if (needed != nullptr && *needed != '\0' && needed != kMissing && !LocaleIsInstalled(needed)) missing = needed;
     }
     if (missing != nullptr) {
-      skipped += std::string("\n  ") + c.name + " (needs " + missing + ")";
+      skipped += std::string("\n  ") + missing + ", for the row " + c.name;
       continue;
     }
     for (const char* name : kVariables) unsetenv(name);
@@ -130,13 +150,13 @@ TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
     const solver::RegionalNumberSettings settings = solver::ReadRegionalNumberSettingsFromEnvironment();
     EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
+  if (!skipped.empty()) SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
 // Fault: reading the locale by switching the process's C locale and leaving
 // it switched.
 TEST_F(RegionalSettingsTest, LeavesTheProcessLocaleAlone) {
-  if (!LocaleIsInstalled(kRussian)) GTEST_SKIP() << "locale " << kRussian << " is not generated on this machine";
+  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
   const std::string before = std::setlocale(LC_ALL, nullptr);
   Set("LANG", kRussian);
   static_cast<void>(solver::ReadRegionalNumberSettingsFromEnvironment());
@@ -173,7 +193,7 @@ void ExpectConversionsUse(char32_t separator, const std::string& written) {
 // Fault: the process-wide record not written by a load, not read by the
 // conversions, or not reloaded afresh.
 TEST_F(RegionalSettingsTest, ConversionsFollowTheLoadedSettings) {
-  if (!LocaleIsInstalled(kRussian)) GTEST_SKIP() << "locale " << kRussian << " is not generated on this machine";
+  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
   {
     SCOPED_TRACE("LANG=ru_RU.UTF-8");
     Set("LANG", kRussian);

@@ -17,6 +17,11 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <QClipboard>
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +29,7 @@
 #include <utility>
 
 #include "modal_box.h"
+#include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
 
@@ -63,6 +69,29 @@ QRect RedPixels(const QImage& image, const QRect& area) {
   return found;
 }
 
+// A label drawn by itself on its background colour, in device pixels.
+QImage RenderAlone(QWidget* label, QRgb background, qreal ratio) {
+  QImage image(label->size() * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(background);
+  label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The runs of columns with ink in a band of rows: [first, last] pairs.
+QList<std::pair<int, int>> InkRuns(const QImage& image, int top, int bottom, QRgb background) {
+  QList<std::pair<int, int>> runs;
+  for (int x = 0; x < image.width(); ++x) {
+    if (uitest::BlankColumn(image, x, top, bottom, background)) continue;
+    if (!runs.isEmpty() && runs.back().second == x - 1) {
+      runs.back().second = x;
+    } else {
+      runs.append({x, x});
+    }
+  }
+  return runs;
+}
+
 // Counts the LocaleChange events that reach one object.
 class LocaleChangeCounter : public QObject {
  public:
@@ -98,7 +127,13 @@ class WindowTest : public QObject {
   void initTestCase() {
     ui::SetUpApplication(*qApp);
     uitest::SilenceOffscreenSizeHintWarnings();
-    QCOMPARE(ui::LayoutFontFamily(), QStringLiteral("Tahoma"));  // fonts-wine provides it
+    // fonts-wine provides it, unless the run hides its files to see the
+    // fallback.
+    if (qEnvironmentVariableIsSet("SYSTEM_SOLVER_WINE_FONTS")) {
+      QVERIFY(ui::LayoutFontFamily() != QStringLiteral("Tahoma"));
+    } else {
+      QCOMPARE(ui::LayoutFontFamily(), QStringLiteral("Tahoma"));
+    }
   }
 
   void init() {
@@ -327,6 +362,90 @@ class WindowTest : public QObject {
              qPrintable(QStringLiteral("at %1,%2 on the screen").arg(device_position.x()).arg(device_position.y())));
   }
 
+  // ------------------------------------------------------ text
+
+  // Bold must look bold: the heading's and the answer's strokes at least
+  // half as heavy again as the regular operators' (at the same scale).
+  void boldLabelsHaveHeavierStrokes() {
+    Fill(form_, kIdentity);
+    QVERIFY(!Solve().seen);
+    const qreal ratio = form_->devicePixelRatioF();
+    auto thickness = [ratio](QWidget* label, QRect area) {
+      const QImage image = RenderAlone(label, kSkyBlue, ratio);
+      return uitest::StrokeThickness(image, {QRect(area.topLeft() * ratio, area.size() * ratio)}, kSkyBlue);
+    };
+    // The first row's operators, drawn without the fields over them.
+    const double regular = thickness(form_->Label2, form_->Label2->rect());
+    const double heading = thickness(form_->Label1, form_->Label1->rect());
+    const double answer = thickness(form_->Label5, form_->Label5->rect());
+    const QString figures =
+        QStringLiteral("strokes: regular %1, heading %2, answer %3 device pixels").arg(regular).arg(heading).arg(answer);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(regular > 0, qPrintable(figures));
+    QVERIFY2(heading >= 1.5 * regular, qPrintable(figures));
+    QVERIFY2(answer >= 1.5 * regular, qPrintable(figures));
+  }
+
+  // Letters spaced as the face spaces them: between every two adjacent
+  // letters of a word in the heading and the answer, the blank columns are
+  // within a pixel of the gap that the face's advances and the ink bounds
+  // of its outlines give (less the emboldening, where the face is drawn
+  // emboldened).
+  void letterGapsFollowTheFace_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("the heading") << "Label1";
+    QTest::newRow("the answer") << "Label5";
+  }
+
+  void letterGapsFollowTheFace() {
+    QFETCH(QString, label);
+    Fill(form_, kOneThird);
+    QVERIFY(!Solve().seen);
+    auto* text = form_->findChild<ui::WrappingLabel*>(label);
+    QVERIFY(text != nullptr);
+    const qreal ratio = form_->devicePixelRatioF();
+    const QImage image = RenderAlone(text, kSkyBlue, ratio);
+    int pairs = 0;
+    const QStringList misses = uitest::LetterGapMisses(image, *text, ratio, kSkyBlue, &pairs);
+    QVERIFY(pairs > 20);
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.join(QStringLiteral("; "))));
+  }
+
+  // Each row's operators, drawn by the label, stay in the gaps between the
+  // fields: "x+" between the a- and b-fields, "y+" between the b- and
+  // c-fields, "z=" between the c- and d-fields.
+  void operatorsStayInTheirGaps() {
+    const qreal ratio = form_->devicePixelRatioF();
+    for (ui::WrappingLabel* label : {form_->Label2, form_->Label3, form_->Label4}) {
+      const QImage image = RenderAlone(label, kSkyBlue, ratio);
+      QList<std::pair<int, int>> runs = InkRuns(image, 0, image.height() - 1, kSkyBlue);
+      // Glyphs of one operator pair touch or nearly: merge runs closer
+      // than a blank.
+      QList<std::pair<int, int>> groups;
+      for (const auto& run : runs) {
+        if (!groups.isEmpty() && run.first - groups.back().second <= 3 * ratio) {
+          groups.back().second = run.second;
+        } else {
+          groups.append(run);
+        }
+      }
+      QCOMPARE(groups.size(), 3);
+      const int gaps[3][2] = {{66, 96}, {122, 144}, {170, 191}};
+      for (int g = 0; g < 3; ++g) {
+        const qreal left = label->x() + groups[g].first / ratio;
+        const qreal right = label->x() + (groups[g].second + 1) / ratio;
+        QVERIFY2(left >= gaps[g][0] && right <= gaps[g][1],
+                 qPrintable(QStringLiteral("%1: operator %2 inked at %3..%4, its gap is %5..%6")
+                                .arg(label->objectName())
+                                .arg(g + 1)
+                                .arg(left)
+                                .arg(right)
+                                .arg(gaps[g][0])
+                                .arg(gaps[g][1])));
+      }
+    }
+  }
+
   // -------------------------------------------------- keyboard and focus
 
   void tabCycle_data() {
@@ -549,6 +668,48 @@ class WindowTest : public QObject {
     QVERIFY(!Solve().seen);
     QCOMPARE(label->text(), kIdentityAnswer);
     QCOMPARE(label->geometry(), narrow);
+  }
+
+  // The answer can be selected with the mouse and copied with Ctrl+C, its
+  // lines joined with line feeds; Tab still never reaches the label.
+  void answerCanBeSelectedAndCopied() {
+    ui::WrappingLabel* label = form_->Label5;
+    Fill(form_, kIdentity);
+    QVERIFY(!Solve().seen);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const int line = label->LineHeight();
+
+    // A drag from the top-left corner to below the last line: all of it.
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(0, 1));
+    QTest::mouseMove(label, QPoint(label->width() + 10, 4 * line + 10));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(label->width() + 10, 4 * line + 10));
+    QCOMPARE(QApplication::focusWidget(), label);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("Ответ:\nx=1\ny=2\nz=3"));
+
+    // From after "x=" on the second line to the end of the third.
+    const QPoint start(qRound(label->CharacterX(QStringLiteral("x=1"), 2)) + 1, line + line / 2);
+    const QPoint end(label->width() + 5, 2 * line + line / 2);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(label, end);
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, end);
+    QCOMPARE(label->SelectedText(), QStringLiteral("1\ny=2"));
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1\ny=2"));
+
+    QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(label->SelectedText(), QString::fromUtf8("Ответ:\nx=1\ny=2\nz=3"));
+
+    // A new answer drops the selection; Tab goes on to the fields' order.
+    Fill(form_, kOneThird);
+    QVERIFY(!Solve().seen);
+    QCOMPARE(label->SelectedText(), QString());
+    QCOMPARE(label->focusPolicy(), Qt::ClickFocus);
+    form_->Edit1->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 14; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY(QApplication::focusWidget() != label);
+    }
   }
 
   void buttonAtOnceShowsDataErrorAndLabelStaysEmpty() {

@@ -4,17 +4,23 @@
 # key events and solved with Return on the button, and screenshots are
 # checked pixel by pixel -- the window's place and size, its sky-blue
 # background, and red answer text inside the answer label after the solve.
+# The answer's and the heading's text is measured in the screenshot too
+# (window_text_probe): bold strokes heavier than the operators', letters
+# at their face's gaps.
 # Then once more on a 192-dpi screen (Xft.dpi, which Qt turns into a device
-# pixel ratio of 2): twice the size, the same place on the screen.
+# pixel ratio of 2): twice the size, the same place on the screen, and the
+# same text checks.
 #
 # Finally the close box: a close request ends the program at once, with
 # status 0 and without a question.
 #
 # Usage: xvfb_window_test.sh PATH/TO/system-solver PATH/TO/send_close_request
+#        PATH/TO/window_text_probe
 # Needs Xvfb, xdotool, xprop and ImageMagick (import, convert).
 set -euo pipefail
 program=$1
 close_request=$2
+text_probe=$3
 
 for tool in Xvfb xdotool xprop import convert; do
   if ! command -v "$tool" >/dev/null; then
@@ -87,27 +93,42 @@ shoot
 label5=($((X + 16)) $((Y + 184)) 200 64)
 [[ $(red_pixels "${label5[@]}") -eq 0 ]] || fail "red pixels in the answer label before any solve"
 
-# Without a window manager nothing activates the window; a user's click
-# would. Edit1 has the focus within it.
-xdotool windowfocus --sync "$window"
-# x + y + z = 6, x - y + z = 2, 2x + y - z = 1
-for text in 1 1 1 6 1 -1 1 2 2 1 -1 1; do
-  xdotool type --delay 20 -- "$text"
-  xdotool key Tab
-done
-xdotool key Return  # the focus is on the button now
+# type_and_solve X Y W H: types the sample system into the fields and
+# presses Return on the button, then waits for red text in the answer
+# label's area (screen pixels); sets red and leaves the shot in shot.png.
+type_and_solve() {
+  # Without a window manager nothing activates the window; a user's click
+  # would. Edit1 has the focus within it.
+  xdotool windowfocus --sync "$window"
+  # x + y + z = 6, x - y + z = 2, 2x + y - z = 1
+  for text in 1 1 1 6 1 -1 1 2 2 1 -1 1; do
+    xdotool type --delay 20 -- "$text"
+    xdotool key Tab
+  done
+  xdotool key Return  # the focus is on the button now
+  red=0
+  for _ in $(seq 50); do
+    shoot
+    red=$(red_pixels "$@")
+    [[ $red -gt 30 ]] && break
+    sleep 0.1
+  done
+  [[ $red -gt 30 ]] || fail "no red answer in the answer label after the solve ($red red pixels)"
+}
 
-red=0
-for _ in $(seq 50); do
-  shoot
-  red=$(red_pixels "${label5[@]}")
-  [[ $red -gt 30 ]] && break
-  sleep 0.1
-done
-[[ $red -gt 30 ]] || fail "no red answer in the answer label after the solve ($red red pixels)"
+# check_text SCALE: the heading and the answer measured in the shot by a
+# headless copy of the window at the same scale.
+check_text() {
+  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$1 "$text_probe" "$work/shot.png" "$X" "$Y" $'Ответ:\rx=1\ry=2\rz=3' \
+    >"$work/probe.log" 2>&1 || fail "the window's text at scale $1: $(grep -v '^QStandardPaths' "$work/probe.log")"
+  sed -n 's/^/ok: /p' "$work/probe.log" | grep -v QStandardPaths
+}
+
+type_and_solve "${label5[@]}"
 [[ $(red_pixels $((X + 16)) $((Y + 250)) 200 40) -eq 0 ]] || fail "red pixels below the answer's four lines"
 [[ $(pixel $((X + 4)) $((Y + 330))) == A6CAF0 ]] || fail "background changed after the solve"
 echo "ok: window at $X,$Y, $WIDTH x $HEIGHT, $red red answer pixels after typing and solving"
+check_text 1
 
 # box_window: the id of the open message box (another window with the same
 # title), or nothing.
@@ -172,3 +193,5 @@ shoot
 [[ $(pixel $((X + 8)) $((Y + 660))) == A6CAF0 ]] || fail "at 192 dpi the background is not sky blue"
 [[ $(pixel $((X + 106)) $((Y + 126))) == FFFFFF ]] || fail "at 192 dpi Edit1 is not at twice its place"
 echo "ok: at 192 dpi the window is at $X,$Y, $WIDTH x $HEIGHT"
+type_and_solve $((X + 32)) $((Y + 368)) 400 128
+check_text 2
