@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Installs whatever of the build and test dependencies is missing on a Debian
-# 12 machine and generates the locales that the tests use. Safe to run again:
-# it does nothing when everything is there.
+# Installs whatever of the dependencies is missing on a Debian 12 machine.
+#   install-deps.sh --run   what building and running the program needs
+#                           (scripts/run.sh)
+#   install-deps.sh         that and everything the tests, benchmarks and the
+#                           package check need, and the locales the tests use
+#                           (scripts/test.sh)
+# Safe to run again: it does nothing when everything is there. Installing
+# needs root: it uses sudo when not root, and stops at once, saying what to
+# run instead, when there is no sudo.
 set -euo pipefail
 
-packages=(
-  cmake make g++ python3 bc time clang libclang-rt-14-dev pkg-config
-  qt6-base-dev libgtest-dev libbenchmark-dev libmpfr-dev
-  xvfb xauth xdotool x11-utils imagemagick fonts-wine fonts-dejavu-extra locales gawk
+# Building and running: the compiler, the build tool, Qt 6 Widgets (its
+# development package brings the platform plugins) and the fonts the window
+# lays out its text in.
+run_packages=(
+  cmake
+  make
+  g++
+  qt6-base-dev
+  fonts-wine
+)
+# Tests, benchmarks, fuzzing, the cross-compiler check and the package check.
+test_packages=(
+  python3 bc time gawk
+  clang libclang-rt-14-dev
+  pkg-config libgtest-dev libbenchmark-dev libmpfr-dev
+  xvfb xauth xdotool x11-utils imagemagick
+  fonts-dejavu-extra
+  locales
+  debhelper lintian desktop-file-utils appstream
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
-locales_needed=(ru_RU.UTF-8 de_DE.UTF-8)
+test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 
-as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
+case ${1:-} in
+  --run) packages=("${run_packages[@]}") locales_needed=() ;;
+  "") packages=("${run_packages[@]}" "${test_packages[@]}") locales_needed=("${test_locales[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [--run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,18 +48,53 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "install-deps: installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
 # locale -a spells them ru_RU.utf8.
 generate=()
-for l in "${locales_needed[@]}"; do
-  short=${l%.UTF-8}.utf8
-  if ! locale -a 2>/dev/null | grep -qx "$short"; then generate+=("$l"); fi
+for l in "${locales_needed[@]+"${locales_needed[@]}"}"; do
+  if ! locale -a 2>/dev/null | grep -qx "${l%.UTF-8}.utf8"; then generate+=("$l"); fi
 done
+[[ ${#missing[@]} -eq 0 && ${#generate[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]] && ! command -v sudo >/dev/null; then
+  {
+    echo "install-deps: cannot install what is missing: this needs root, and sudo is not installed."
+    if [[ ${#missing[@]} -gt 0 ]]; then
+      echo "  missing packages: ${missing[*]}"
+      echo "Run as root (for example with su -c '...'):"
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    fi
+    if [[ ${#generate[@]} -gt 0 ]]; then
+      echo "  missing locales: ${generate[*]} (as root: enable them in /etc/locale.gen, then run locale-gen)"
+    fi
+    echo "then run this command again."
+  } >&2
+  exit 1
+fi
+
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+# apt's own output is a few lines for every package; this shows the totals,
+# a line about every 20 packages in each phase, and errors as they come.
+apt_progress() {
+  awk '
+    /newly installed|^Need to get|^After this operation|^Fetched/ { print "  apt: " $0; fflush(); next }
+    /^Get:/ { if (got++ % 20 == 0) { print "  apt: downloading package " got "..."; fflush() } next }
+    /^Unpacking / { if (unpacked++ % 20 == 0) { print "  apt: unpacking package " unpacked "..."; fflush() } next }
+    /^Setting up / { if (set_up++ % 20 == 0) { print "  apt: setting up package " set_up "..."; fflush() } next }
+    /^(E|W): / { print; fflush() }
+    END { if (set_up) print "  apt: " set_up " packages set up" }'
+}
+
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "install-deps: updating the package lists"
+  as_root apt-get update -q
+  echo "install-deps: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    --no-install-recommends "${missing[@]}" | apt_progress
+fi
+
 if [[ ${#generate[@]} -gt 0 ]]; then
   echo "install-deps: generating locales ${generate[*]}"
   for l in "${generate[@]}"; do

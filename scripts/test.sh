@@ -95,6 +95,28 @@ fuzz_bounded() {
   return $status
 }
 
+debian_package() {
+  # dpkg-buildpackage writes the packages beside the source tree, so it
+  # builds a copy. The package's own build skips the tests (see debian/rules).
+  local dir="$out/package"
+  mkdir -p "$dir/src"
+  (cd "$root" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$dir/src" || return 1
+  if ! (cd "$dir/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$dir/build.log" 2>&1; then
+    tail -n 40 "$dir/build.log"
+    return 1
+  fi
+  local deb
+  deb=$(echo "$dir"/system-solver_*.deb)
+  dpkg-deb -f "$deb" Package Version Installed-Size Depends
+  lintian --fail-on error,warning "$dir"/*.changes 2>&1 | grep -v '^running with root privileges' ;
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || return 1
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "not root: the package is built and checked, but not installed"
+    return 0
+  fi
+  bash "$root/tests/package/installed_package_test.sh" "$deb"
+}
+
 step "main build and tests (g++, -Werror)" main_build
 step "sanitizer build and tests (clang++, address + undefined)" sanitizer_build
 step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
@@ -104,6 +126,7 @@ step "same digits from the x87 and the integer arithmetic, on x86-64, aarch64, r
   bash "$root/tests/determinism/cross_machines.sh" "$root" "$out/machines" 5000
 step "fuzzing for 60 s" fuzz_bounded
 step "benchmarks still run" benchmarks_brief
+step "Debian package: built, lintian clean, installed, started, removed" debian_package
 
 echo
 echo "==== summary"

@@ -88,6 +88,7 @@ int main(int, char**) {
   int qt_argc = 1;
   char* qt_argv[] = {program_name, nullptr};
 
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.systemsolver.SystemSolver"));  // docks match the window to its menu entry
   qt_handler = qInstallMessageHandler(StartUpMessageHandler);
   QApplication application(qt_argc, qt_argv);
   qInstallMessageHandler(qt_handler);

@@ -8,10 +8,21 @@
 // program builds its icon image straight from it, so that showing the icon
 // at start-up decodes no image file and loads no image plugin.
 //
+// The same picture is also written as a greyscale PNG at any size, for the
+// icon theme that menus and docks read; at 32 x 32 its pixels are exactly
+// those of the header, so the menu shows the picture the window shows.
+//
 // Usage: make_icon OUTPUT.h
+//        make_icon --png SIZE OUTPUT.png
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,11 +74,103 @@ double Picture(Point p) {
   return InExclamationMark(p) ? 255.0 : 0.0;
 }
 
+// Grey level of pixel (x, y) of the picture drawn size pixels wide. The
+// picture is defined on 32 units; a larger size samples it more finely.
+unsigned char GreyLevel(int size, int x, int y) {
+  const double unit = static_cast<double>(kSize) / size;
+  double sum = 0.0;
+  for (int j = 0; j < kSamples; ++j) {
+    for (int i = 0; i < kSamples; ++i) {
+      sum += Picture({(x + (i + 0.5) / kSamples) * unit, (y + (j + 0.5) / kSamples) * unit});
+    }
+  }
+  const long level = std::lround(sum / (kSamples * kSamples));
+  return static_cast<unsigned char>(level < 0 ? 0 : level > 255 ? 255 : level);
+}
+
+// ---- A minimal PNG writer: 8-bit greyscale, the image data in stored
+// (uncompressed) deflate blocks, which every PNG reader accepts.
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t length, std::uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t n = 0; n < length; ++n) {
+    crc ^= data[n];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian32(std::vector<unsigned char>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char type[4], const std::vector<unsigned char>& data) {
+  PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+  std::vector<unsigned char> typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  PutBigEndian32(out, Crc32(typed.data(), typed.size()));
+}
+
+std::vector<unsigned char> Png(int size) {
+  // Each row is a filter byte (0, none) followed by its grey levels.
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < size; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < size; ++x) raw.push_back(GreyLevel(size, x, y));
+  }
+  std::vector<unsigned char> zlib = {0x78, 0x01};
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (unsigned char byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const std::size_t length = std::min<std::size_t>(65535, raw.size() - at);
+    zlib.push_back(at + length == raw.size() ? 1 : 0);  // last block?
+    zlib.push_back(static_cast<unsigned char>(length));
+    zlib.push_back(static_cast<unsigned char>(length >> 8));
+    zlib.push_back(static_cast<unsigned char>(~length));
+    zlib.push_back(static_cast<unsigned char>(~length >> 8));
+    zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + length);
+  }
+  PutBigEndian32(zlib, (b << 16) | a);
+
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  PutBigEndian32(header, static_cast<std::uint32_t>(size));
+  PutBigEndian32(header, static_cast<std::uint32_t>(size));
+  header.insert(header.end(), {8, 0, 0, 0, 0});  // depth 8, greyscale, deflate, no filter set, no interlace
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", zlib);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+int WritePng(const char* size_text, const char* path) {
+  char* end = nullptr;
+  const long size = std::strtol(size_text, &end, 10);
+  if (*end != '\0' || size < 1 || size > 1024) {
+    std::fprintf(stderr, "make_icon: bad size %s\n", size_text);
+    return 2;
+  }
+  const std::vector<unsigned char> png = Png(static_cast<int>(size));
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "make_icon: cannot write %s\n", path);
+    return 1;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  return std::fclose(out) == 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--png") return WritePng(argv[2], argv[3]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icon OUTPUT.h\n");
+    std::fprintf(stderr, "usage: make_icon OUTPUT.h\n       make_icon --png SIZE OUTPUT.png\n");
     return 2;
   }
   std::FILE* out = std::fopen(argv[1], "w");
@@ -82,16 +185,7 @@ int main(int argc, char** argv) {
                kSize, kSize, kSize);
   for (int y = 0; y < kSize; ++y) {
     std::fprintf(out, "   ");
-    for (int x = 0; x < kSize; ++x) {
-      double sum = 0.0;
-      for (int j = 0; j < kSamples; ++j) {
-        for (int i = 0; i < kSamples; ++i) {
-          sum += Picture({x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples});
-        }
-      }
-      const long level = std::lround(sum / (kSamples * kSamples));
-      std::fprintf(out, " %ld,", level < 0 ? 0 : level > 255 ? 255 : level);
-    }
+    for (int x = 0; x < kSize; ++x) std::fprintf(out, " %d,", GreyLevel(kSize, x, y));
     std::fprintf(out, "\n");
   }
   std::fprintf(out, "};\n\n}  // namespace ui\n");
