@@ -127,7 +127,8 @@ template <bool kOnePlace = false>
     }
   }
   std::int32_t quantum = exponent + 64;  // the worth of high's lowest bit
-  if (quantum < min_quantum) [[unlikely]] {
+  // (With kNoQuantumLimit, a constant, the test folds away.)
+  if (min_quantum != kNoQuantumLimit && quantum < min_quantum) [[unlikely]] {
     // Denormalise; the bits shifted out are kept as a sticky lowest bit,
     // far below the halfway bit, so the rounding below stays exact.
     const std::int32_t s = min_quantum - quantum;
@@ -195,9 +196,12 @@ constexpr Unpacked MultiplyMagnitudes(Unpacked a, Unpacked b, std::int32_t min_q
   return Round<true>(p.high, p.low, a.exponent + b.exponent, min_quantum);
 }
 
-// Precondition: a, b nonzero finite significands (any normalisation).
+// Precondition: a, b nonzero finite significands (any normalisation, or
+// normalised when kNormalised).
+template <bool kNormalised = false>
 inline Unpacked DivideMagnitudes(Unpacked a, Unpacked b, std::int32_t min_quantum) noexcept {
-  const int za = std::countl_zero(a.significand), zb = std::countl_zero(b.significand);
+  const int za = kNormalised ? 0 : std::countl_zero(a.significand);
+  const int zb = kNormalised ? 0 : std::countl_zero(b.significand);
   const std::uint64_t x = a.significand << za, y = b.significand << zb;
   // q = floor(x * 2^k / y) lies in [2^63, 2^64) for the k chosen.
   const int k = x < y ? 64 : 63;

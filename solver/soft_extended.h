@@ -21,7 +21,7 @@ inline constexpr const std::array<Unpacked, 16>& kPowersOfTenB = solver::kPowers
 
 // Precondition: a, b normalised (nonzero), results in the normal range.
 inline Unpacked Multiply(Unpacked a, Unpacked b) noexcept { return MultiplyNormalised(a, b, kNoQuantumLimit); }
-inline Unpacked Divide(Unpacked a, Unpacked b) noexcept { return DivideMagnitudes(a, b, kNoQuantumLimit); }
+inline Unpacked Divide(Unpacked a, Unpacked b) noexcept { return DivideMagnitudes<true>(a, b, kNoQuantumLimit); }
 
 // value * 10^n with the same steps and roundings as ScaleByPowerOfTen.
 // Precondition: value normalised, |n| < 512 (so table C never takes part

@@ -10,7 +10,6 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
-#include <optional>
 
 #include "solver/extended_core.h"
 
@@ -45,13 +44,15 @@ class SoftwareExtended {
   // results that overflow or underflow) is computed again the general way.
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      if (const auto r = AddInRange(x.fields_, y.fields_, false)) [[likely]] return FromFields(*r);
+      Fields r{};
+      if (AddInRange(x.fields_, y.fields_, false, &r)) [[likely]] return FromFields(r);
     }
     return FromFields(Add(x.fields_, y.fields_, false));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      if (const auto r = AddInRange(x.fields_, y.fields_, true)) [[likely]] return FromFields(*r);
+      Fields r{};
+      if (AddInRange(x.fields_, y.fields_, true, &r)) [[likely]] return FromFields(r);
     }
     return FromFields(Add(x.fields_, y.fields_, true));
   }
@@ -68,7 +69,7 @@ class SoftwareExtended {
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
       return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
-                                     DivideMagnitudes(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kMinQuantum)));
+                                     DivideMagnitudes<true>(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kMinQuantum)));
     }
     return FromFields(Divide(x.fields_, y.fields_));
   }
@@ -191,16 +192,25 @@ class SoftwareExtended {
     return bits;
   }
 
-  // The sum of two normal values when it is zero or normal.
-  [[gnu::always_inline]] static constexpr std::optional<Fields> AddInRange(Fields x, Fields y, bool subtract) noexcept {
-    const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
-    const bool swap = Magnitude(x) < Magnitude(y);
-    const Fields big = swap ? y : x, small = swap ? x : y;
-    const Unpacked r = AddMagnitudes(NormalMagnitudeOf(big), NormalMagnitudeOf(small), sx != sy, kNoQuantumLimit);
-    if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
+  // The sum of two normal values when it is zero or normal; false when it
+  // overflows or underflows. Scalars throughout, so that nothing goes
+  // through memory.
+  [[gnu::always_inline]] static constexpr bool AddInRange(Fields x, Fields y, bool subtract, Fields* out) noexcept {
+    const std::uint32_t sx = x.sign_exponent & kSignBit;
+    const std::uint32_t sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
+    const std::uint32_t bx = x.sign_exponent & kMaxBiased, by = y.sign_exponent & kMaxBiased;
+    const bool swap = bx < by || (bx == by && x.significand < y.significand);
+    const Unpacked big{swap ? y.significand : x.significand, static_cast<std::int32_t>(swap ? by : bx) - kBiasPlus63};
+    const Unpacked small{swap ? x.significand : y.significand, static_cast<std::int32_t>(swap ? bx : by) - kBiasPlus63};
+    const Unpacked r = AddMagnitudes(big, small, sx != sy, kNoQuantumLimit);
+    if (r.significand == 0) {  // exact cancellation gives +0
+      *out = Zero(false);
+      return true;
+    }
     const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
-    if (biased - 1 >= kMaxBiased - 1) return std::nullopt;
-    return Fields{r.significand, (swap ? sy : sx) | biased};
+    if (biased - 1 >= kMaxBiased - 1) return false;
+    *out = Fields{r.significand, (swap ? sy : sx) | biased};
+    return true;
   }
 
   [[gnu::always_inline]] static constexpr Fields AddNormal(Fields x, Fields y, bool subtract) noexcept {
