@@ -12,12 +12,15 @@ set -euo pipefail
 
 # Building and running: the compiler, the build tool, Qt 6 Widgets (its
 # development package brings the platform plugins) and the fonts the window
-# lays out its text in.
+# lays out its text in; GLib's headers and pkg-config for the reading of
+# GNOME's format setting.
 run_packages=(
   cmake
   make
   g++
   qt6-base-dev
+  pkg-config
+  libglib2.0-dev
   fonts-wine
 )
 # Tests, benchmarks, fuzzing, the cross-compiler check and the package check.
@@ -29,6 +32,7 @@ test_packages=(
   fonts-dejavu-extra
   locales
   debhelper lintian desktop-file-utils appstream
+  gsettings-desktop-schemas libglib2.0-bin weston qt6-wayland
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace solver {
@@ -15,14 +17,32 @@ namespace {
 // thread harmless; the record is still written only between user actions.
 std::atomic<char32_t> g_decimal_separator{U'.'};
 
+// An environment variable that is set and not empty, else nullptr.
+const char* NonEmptyVariable(const char* variable) noexcept {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 // POSIX resolution of the numeric category: the first non-empty of LC_ALL,
 // LC_NUMERIC, LANG; none means the C locale.
 const char* NumericLocaleName() noexcept {
   for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
+    if (const char* value = NonEmptyVariable(variable)) return value;
   }
   return "C";
+}
+
+// A desktop setting comes from a file or a settings store anyone may have
+// written; the C library would take a name with a slash as a path to locale
+// data, so only the characters of ordinary locale names pass.
+bool IsPlainLocaleName(std::string_view name) noexcept {
+  if (name.empty() || name.size() > 255) return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '.' || c == '-' || c == '@' || c == '+' || c == '=' || c == ',';
+    if (!plain) return false;
+  }
+  return name != "." && name != "..";
 }
 
 // Decodes the locale's decimal symbol in the locale's own character set and
@@ -56,12 +76,15 @@ void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept {
   g_decimal_separator.store(settings.decimal_separator, std::memory_order_relaxed);
 }
 
-RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment() {
+namespace {
+
+// The decimal symbol of one locale; nullopt when it is not installed.
+std::optional<RegionalNumberSettings> SettingsOfLocale(const char* name) {
   RegionalNumberSettings settings;  // '.' unless the locale gives one character
   // LC_CTYPE of the same locale decodes its decimal symbol correctly even in
   // a single-byte character set.
-  const locale_t locale = newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, NumericLocaleName(), static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return settings;  // not installed
+  const locale_t locale = newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return std::nullopt;
   const char* symbol = nl_langinfo_l(RADIXCHAR, locale);
   char32_t separator;
   if (symbol != nullptr && SingleCharacter(locale, symbol, &separator)) {
@@ -71,6 +94,28 @@ RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment() {
   return settings;
 }
 
+}  // namespace
+
+RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment() {
+  return SettingsOfLocale(NumericLocaleName()).value_or(RegionalNumberSettings{});
+}
+
+std::optional<RegionalNumberSettings> ReadRegionalNumberSettingsOfLocale(std::string_view name) {
+  if (!IsPlainLocaleName(name)) return std::nullopt;
+  return SettingsOfLocale(std::string(name).c_str());
+}
+
+RegionalNumberSettings ReadRegionalNumberSettings(std::string_view desktop_locale) {
+  if (NonEmptyVariable("LC_ALL") == nullptr) {
+    if (const auto desktop = ReadRegionalNumberSettingsOfLocale(desktop_locale)) return *desktop;
+  }
+  return ReadRegionalNumberSettingsFromEnvironment();
+}
+
 void LoadRegionalNumberSettings() { SetRegionalNumberSettings(ReadRegionalNumberSettingsFromEnvironment()); }
+
+void LoadRegionalNumberSettings(std::string_view desktop_locale) {
+  SetRegionalNumberSettings(ReadRegionalNumberSettings(desktop_locale));
+}
 
 }  // namespace solver

@@ -2,6 +2,9 @@
 // separator of the user's numeric locale.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace solver {
 
 struct RegionalNumberSettings {
@@ -24,8 +27,21 @@ void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept;
 // locale that is not installed give '.'.
 RegionalNumberSettings ReadRegionalNumberSettingsFromEnvironment();
 
-// Fills the process-wide record from the environment. Runs once at start-up,
-// before anything else, and again after every settings-change notice.
+// The decimal symbol of the named locale by the same rule; nullopt when the
+// name is empty, is not a plain locale name (a path, a blank, a control
+// character, over 255 bytes) or names a locale that is not installed, so
+// that the caller can go on to its next source.
+std::optional<RegionalNumberSettings> ReadRegionalNumberSettingsOfLocale(std::string_view name);
+
+// The order a desktop program follows: LC_ALL when set and not empty (an
+// explicit override), else the desktop's format setting when it names a
+// usable locale, else LC_NUMERIC, else LANG, else '.'.
+RegionalNumberSettings ReadRegionalNumberSettings(std::string_view desktop_locale);
+
+// Fills the process-wide record from the environment, or in the order above
+// when the desktop's format setting is given. Runs once at start-up and
+// again after every settings-change notice.
 void LoadRegionalNumberSettings();
+void LoadRegionalNumberSettings(std::string_view desktop_locale);
 
 }  // namespace solver

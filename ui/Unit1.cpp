@@ -23,7 +23,7 @@
 #include <string_view>
 #include <variant>
 
-#include "solver/regional_settings.h"
+#include "ui/desktop_settings.h"
 #include "ui/icon_pixels.h"
 
 TForm1* Form1 = nullptr;
@@ -248,11 +248,7 @@ bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) {
     // The application hands its settings-change notice to each of its
     // windows once; the controls' own copies do not come through here.
-    try {
-      solver::LoadRegionalNumberSettings();
-    } catch (...) {
-      // Out of memory while reading the locale: the previous settings stay.
-    }
+    ui::ReloadRegionalSettings();
   }
   return QWidget::event(event);
 }

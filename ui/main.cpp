@@ -1,19 +1,21 @@
-// The program: loads the regional number settings, starts the toolkit,
+// The program: starts the toolkit, loads the regional number settings,
 // shows the main window and runs the event loop until the window is closed.
 // It takes no arguments and always ends with status 0 once it has a window.
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include "solver/regional_settings.h"
+#include "ui/desktop_settings.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -30,7 +32,21 @@ std::string WhyNoDisplay() {
   if (!platform.isEmpty()) return "the platform \"" + platform.toStdString() + "\" could not be started";
   const QByteArray display = qgetenv("DISPLAY");
   if (!display.isEmpty()) return "cannot connect to the X display \"" + display.toStdString() + "\"";
+  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+  if (!wayland.isEmpty()) return "cannot connect to the Wayland display \"" + wayland.toStdString() + "\"";
   return "DISPLAY is not set";
+}
+
+// A Wayland client can neither place its window nor centre a message box on
+// the screen, so where an X server is at hand (XWayland sets DISPLAY) the
+// program asks for the X platform, and for Wayland only where no X server
+// is; a platform the user names in QT_QPA_PLATFORM wins. Given to Qt as its
+// -platform argument, so the environment stays the user's.
+const char* ChosenPlatform() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return nullptr;
+  if (!qEnvironmentVariableIsEmpty("DISPLAY")) return "xcb";
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return "wayland";
+  return nullptr;
 }
 
 // While the application object is being built, Qt ends a program whose
@@ -73,20 +89,24 @@ void PassOnHeldMessages() {
 }  // namespace
 
 int main(int, char**) {
-  // Before anything else, and before Qt sets the C library's locale (the
-  // solver does not use it).
-  solver::LoadRegionalNumberSettings();
-
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     SayNoDisplay(WhyNoDisplay());
     return 1;
   }
 
-  // The program reads no command line, so Qt is not shown it either.
+  // The program reads no command line, so Qt is not shown it either, only
+  // the platform chosen here.
   static char program_name[] = "system-solver";
+  static char platform_option[] = "-platform";
+  static char platform_name[16] = {};
   int qt_argc = 1;
-  char* qt_argv[] = {program_name, nullptr};
+  char* qt_argv[] = {program_name, nullptr, nullptr, nullptr};
+  if (const char* platform = ChosenPlatform()) {
+    std::snprintf(platform_name, sizeof platform_name, "%s", platform);
+    qt_argv[qt_argc++] = platform_option;
+    qt_argv[qt_argc++] = platform_name;
+  }
 
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.systemsolver.SystemSolver"));  // docks match the window to its menu entry
   qt_handler = qInstallMessageHandler(StartUpMessageHandler);
@@ -94,9 +114,20 @@ int main(int, char**) {
   qInstallMessageHandler(qt_handler);
   PassOnHeldMessages();
 
+  // The decimal separator from the environment at once; the desktop's
+  // format setting (which needs GIO on GNOME) is connected as soon as the
+  // window is up, long before a hand can reach the button, and reloaded
+  // whenever it changes while the window runs.
+  ui::ReloadRegionalSettings();
+  std::optional<ui::DesktopRegionalSettings> desktop_settings;
+
   ui::SetUpApplication(application);
   Form1 = new TForm1;
   Form1->show();
+  QTimer::singleShot(0, &application, [&desktop_settings] {
+    desktop_settings.emplace();
+    ui::ReloadRegionalSettings();
+  });
   application.exec();
   delete Form1;
   Form1 = nullptr;

@@ -153,6 +153,81 @@ TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
   if (!skipped.empty()) SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
+struct DesktopCase {
+  const char* name;
+  const char* lc_all;
+  const char* desktop;  // the desktop's format setting, "" for none
+  const char* lc_numeric;
+  const char* lang;
+  char32_t separator;
+};
+
+// The order a desktop program follows. Fault: the desktop setting taken over
+// LC_ALL or under LC_NUMERIC, an unusable desktop value (not installed, a
+// path, junk) used as a locale instead of falling through, or an empty
+// LC_ALL taken as an override.
+TEST_F(RegionalSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
+  const DesktopCase cases[] = {
+      {"the desktop alone", nullptr, kRussian, nullptr, nullptr, U','},
+      {"the desktop over LC_NUMERIC and LANG", nullptr, kRussian, "C", "C", U','},
+      {"the desktop towards a dot over LC_NUMERIC", nullptr, "C", kGerman, kGerman, U'.'},
+      {"LC_ALL over the desktop", "C", kRussian, nullptr, nullptr, U'.'},
+      {"LC_ALL over the desktop towards a comma", kGerman, "C", nullptr, nullptr, U','},
+      {"an empty LC_ALL is no override", "", kRussian, "C", "C", U','},
+      {"no desktop setting: LC_NUMERIC", nullptr, "", kRussian, "C", U','},
+      {"no desktop setting: LANG", nullptr, "", nullptr, kRussian, U','},
+      {"no desktop setting, nothing set: a dot", nullptr, "", nullptr, nullptr, U'.'},
+      {"a desktop locale not installed falls through", nullptr, kMissing, kRussian, "C", U','},
+      {"a desktop path falls through", nullptr, "/usr/lib/locale/C.utf8", kRussian, "C", U','},
+      {"a desktop name with a slash falls through", nullptr, "../ru_RU.UTF-8", nullptr, kRussian, U','},
+      {"a desktop name with a blank falls through", nullptr, "C ", kRussian, "C", U','},
+      {"a desktop name with a line break falls through", nullptr, "C\n", kRussian, "C", U','},
+  };
+  std::string skipped;
+  for (const DesktopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* missing = nullptr;
+    for (const char* needed : {c.lc_all, c.desktop, c.lc_numeric, c.lang}) {
+      if (needed == kRussian || needed == kGerman) {
+        if (!LocaleIsInstalled(needed)) missing = needed;
+      }
+    }
+    if (missing != nullptr) {
+      skipped += std::string("\n  ") + c.name + " (needs " + missing + ")";
+      continue;
+    }
+    for (const char* name : kVariables) unsetenv(name);
+    Set("LC_ALL", c.lc_all);
+    Set("LC_NUMERIC", c.lc_numeric);
+    Set("LANG", c.lang);
+    EXPECT_EQ(static_cast<std::uint32_t>(solver::ReadRegionalNumberSettings(c.desktop).decimal_separator),
+              static_cast<std::uint32_t>(c.separator));
+    solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'?'});
+    solver::LoadRegionalNumberSettings(c.desktop);
+    EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
+              static_cast<std::uint32_t>(c.separator));
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
+}
+
+// The named locale by the same one-character rule as the environment.
+// Fault: a plain name refused, or an unusable one given a separator.
+TEST_F(RegionalSettingsTest, ReadsANamedLocale) {
+  EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("C").value_or(solver::RegionalNumberSettings{U'?'})
+                .decimal_separator,
+            U'.');
+  if (LocaleIsInstalled(kRussian)) {
+    EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
+                  .decimal_separator,
+              U',');
+  }
+  for (const char* unusable : {"", kMissing, "/usr/lib/locale/C.utf8", ".", "..", "C\t"}) {
+    SCOPED_TRACE(unusable);
+    EXPECT_FALSE(solver::ReadRegionalNumberSettingsOfLocale(unusable).has_value());
+  }
+  EXPECT_FALSE(solver::ReadRegionalNumberSettingsOfLocale(std::string(256, 'C')).has_value());
+}
+
 // Fault: reading the locale by switching the process's C locale and leaving
 // it switched.
 TEST_F(RegionalSettingsTest, LeavesTheProcessLocaleAlone) {

@@ -38,5 +38,8 @@ expect "an X display that cannot be reached" "^system-solver: no graphical displ
   -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:99999
 expect "the X platform asked for without a display" "^system-solver: no graphical display available .*xcb" \
   -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+expect "a Wayland display that cannot be reached" \
+  "^system-solver: no graphical display available (cannot connect to the Wayland display \"wayland-absent\")$" \
+  -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=wayland-absent XDG_RUNTIME_DIR="$work"
 
 exit $((failures > 0))

@@ -1,0 +1,75 @@
+// The desktop's own format setting, which the user changes in the desktop's
+// settings while programs run: GNOME keeps it in GSettings, Plasma in its
+// formats file. The environment a program was started with is fixed at
+// login and cannot follow such a change, so the window reads the setting of
+// the running desktop first (after an explicit LC_ALL) and watches it.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The locale names a Plasma formats file gives for numbers, in the order
+// they count: [Formats] LC_NUMERIC, then LANG. Missing keys, other groups,
+// comments and localised keys ("LANG[de]") give nothing.
+std::vector<std::string> PlasmaNumericLocales(const QByteArray& contents);
+
+class DesktopRegionalSettings : public QObject {
+  Q_OBJECT
+
+ public:
+  // Which desktop's setting counts, from XDG_CURRENT_DESKTOP: KDE, a
+  // Plasma session; else GNOME (also "ubuntu:GNOME" and the like); else
+  // none, and the environment decides.
+  enum class Session { kGnome, kPlasma, kOther };
+  static Session SessionOfEnvironment();
+
+  // On a GNOME session connects to the settings store, on a Plasma session
+  // watches the formats file in this moment's XDG_CONFIG_HOME (else
+  // ~/.config); elsewhere does nothing.
+  explicit DesktopRegionalSettings(QObject* parent = nullptr);
+  ~DesktopRegionalSettings() override;
+  DesktopRegionalSettings(const DesktopRegionalSettings&) = delete;
+  DesktopRegionalSettings& operator=(const DesktopRegionalSettings&) = delete;
+
+  // The first usable locale the running desktop's setting names, read now:
+  // GNOME's region; Plasma's LC_NUMERIC, then its LANG. Empty when it names
+  // no installed locale, and on other sessions.
+  std::string LocaleName() const;
+
+  // The instance that ReloadRegionalSettings consults: the one most
+  // recently built and not yet destroyed.
+  static DesktopRegionalSettings* Current();
+
+ signals:
+  // One of the settings may have changed. The solver's record has been
+  // reloaded already (ReloadRegionalSettings) when other receivers see it.
+  void Changed();
+
+ private:
+  void ConnectGnome();
+  void WatchPlasma();
+  void WatchPlasmaFile();
+  std::string GnomeRegion() const;
+  std::vector<std::string> PlasmaLocales() const;
+
+  Session session_;
+  void* gsettings_ = nullptr;  // GSettings*, so that GIO's headers stay in the source
+  unsigned long changed_handler_ = 0;
+  QString plasma_folder_;
+  QString plasma_file_;
+  QFileSystemWatcher watcher_;
+};
+
+// Fills the solver's record: LC_ALL when set and not empty, else the
+// desktop's setting (when a DesktopRegionalSettings exists), else
+// LC_NUMERIC, else LANG, else '.'. Never throws; out of memory the previous
+// record stays.
+void ReloadRegionalSettings() noexcept;
+
+}  // namespace ui
