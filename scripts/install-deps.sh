@@ -33,6 +33,7 @@ test_packages=(
   locales
   debhelper lintian desktop-file-utils appstream
   gsettings-desktop-schemas libglib2.0-bin weston qt6-wayland
+  g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 

@@ -4,7 +4,20 @@
 
 #include <cstdint>
 
+#include "solver/extended.h"
+
 namespace solver {
+
+#if SOLVER_SOFT_EXTENDED
+// The integer implementation of Extended reads and changes no floating-point
+// state at all, so there is nothing to keep or put back.
+class FloatingPointScope {
+ public:
+  FloatingPointScope() noexcept {}
+  FloatingPointScope(const FloatingPointScope&) = delete;
+  FloatingPointScope& operator=(const FloatingPointScope&) = delete;
+};
+#else
 
 // The arithmetic relies on the x87 control word's precision field being
 // 64 bits and its rounding field being round-to-nearest; all exceptions stay
@@ -14,6 +27,12 @@ namespace solver {
 // flags that the computation raised (inexact, overflow, ...) are removed, so
 // that the caller finds its floating-point environment unchanged.
 //
+// Every asm statement clobbers "memory": the compilers do not model the
+// floating-point environment, so nothing else forbids moving the loads,
+// stores and calls of the guarded computation across the control- and
+// status-word accesses. The arithmetic in registers depends on those loads
+// and feeds those stores, so it stays between them too.
+//
 // Only the x87 unit is touched: the solver does no SSE arithmetic, since all
 // of it is on Extended values (double operands are loaded and stored by x87
 // instructions).
@@ -22,11 +41,11 @@ class FloatingPointScope {
   static constexpr std::uint16_t kRequiredControlWord = 0x037F;
 
   FloatingPointScope() noexcept {
-    __asm__ volatile("fnstcw %0" : "=m"(saved_control_));
-    __asm__ volatile("fnstsw %0" : "=m"(saved_status_));
+    __asm__ volatile("fnstcw %0" : "=m"(saved_control_) : : "memory");
+    __asm__ volatile("fnstsw %0" : "=m"(saved_status_) : : "memory");
     if (saved_control_ != kRequiredControlWord) {
       const std::uint16_t wanted = kRequiredControlWord;
-      __asm__ volatile("fldcw %0" : : "m"(wanted));
+      __asm__ volatile("fldcw %0" : : "m"(wanted) : "memory");
     }
   }
 
@@ -36,16 +55,16 @@ class FloatingPointScope {
     // exception flag; if the caller had flags of its own set (rare), they
     // are put back through the whole environment instead.
     std::uint16_t status;
-    __asm__ volatile("fnstsw %0" : "=m"(status));
+    __asm__ volatile("fnstsw %0" : "=m"(status) : : "memory");
     if ((status & kExceptionFlags) != (saved_status_ & kExceptionFlags)) {
       if ((saved_status_ & kExceptionFlags) == 0) {
-        __asm__ volatile("fnclex");
+        __asm__ volatile("fnclex" : : : "memory");
       } else {
         RestoreStatusFlags();
       }
     }
     if (saved_control_ != kRequiredControlWord) {
-      __asm__ volatile("fldcw %0" : : "m"(saved_control_));
+      __asm__ volatile("fldcw %0" : : "m"(saved_control_) : "memory");
     }
   }
 
@@ -61,14 +80,16 @@ class FloatingPointScope {
       std::uint16_t control, pad0, status, pad1;
       std::uint32_t rest[5];
     } env;
-    __asm__ volatile("fnstenv %0" : "=m"(env));
+    __asm__ volatile("fnstenv %0" : "=m"(env) : : "memory");
     // Remove the summary and stack-fault bits too, keep the condition codes.
     env.status = static_cast<std::uint16_t>((env.status & ~0x00FF) | (saved_status_ & 0x00FF));
-    __asm__ volatile("fldenv %0" : : "m"(env));
+    __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
   }
 
   std::uint16_t saved_control_;
   std::uint16_t saved_status_;
 };
+
+#endif
 
 }  // namespace solver

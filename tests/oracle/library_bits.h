@@ -1,6 +1,6 @@
 // Helpers shared by the tests that compare the library with the reference:
-// the library's Extended values taken apart into bit fields (by their memory
-// layout, with no arithmetic on them), and readable renderings for failures.
+// the library's Extended values taken apart into bit fields (with no
+// arithmetic on them), and readable renderings for failures.
 #pragma once
 
 #include <bit>
@@ -16,30 +16,18 @@
 
 namespace oracle_test {
 
-// The x87 format in memory: 8 bytes of significand, then 2 bytes of sign and
-// biased exponent, then padding.
-static_assert(sizeof(solver::Extended) >= 10);
-
 inline oracle::ExtendedBits BitsOf(solver::Extended value) {
-  unsigned char bytes[sizeof(solver::Extended)];
-  std::memcpy(bytes, &value, sizeof value);
+  const solver::soft::Fields f = solver::FieldsOf(value);
   oracle::ExtendedBits bits;
-  std::memcpy(&bits.significand, bytes, 8);
-  std::uint16_t sign_and_exponent;
-  std::memcpy(&sign_and_exponent, bytes + 8, 2);
-  bits.negative = (sign_and_exponent & 0x8000) != 0;
-  bits.biased_exponent = sign_and_exponent & 0x7FFF;
+  bits.significand = f.significand;
+  bits.negative = (f.sign_exponent & 0x8000) != 0;
+  bits.biased_exponent = static_cast<std::uint16_t>(f.sign_exponent & 0x7FFF);
   return bits;
 }
 
 inline solver::Extended ExtendedOf(const oracle::ExtendedBits& bits) {
-  unsigned char bytes[sizeof(solver::Extended)] = {};
-  std::memcpy(bytes, &bits.significand, 8);
   const auto sign_and_exponent = static_cast<std::uint16_t>((bits.negative ? 0x8000 : 0) | bits.biased_exponent);
-  std::memcpy(bytes + 8, &sign_and_exponent, 2);
-  solver::Extended value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+  return solver::ExtendedFromFields({bits.significand, sign_and_exponent});
 }
 
 inline std::string Hex(double d) {

@@ -1,0 +1,263 @@
+// The 64-bit-significand extended format in integer arithmetic, for machines
+// whose long double is not the x87 format. Every operation gives the x87
+// unit's result bit for bit (64-bit precision, round to nearest): the sum,
+// difference, product and quotient are each rounded once, ties to even, in
+// the 15-bit exponent range with gradual underflow; overflow gives infinity;
+// invalid operations give the x87's default NaN. Exactly the operations the
+// solver uses, nothing more.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+
+#include "solver/extended_core.h"
+
+namespace solver::soft {
+
+class SoftwareExtended {
+ public:
+  constexpr SoftwareExtended() noexcept : fields_{0, 0} {}
+  // Widening is exact.
+  constexpr SoftwareExtended(double value) noexcept : fields_(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
+  template <std::integral T>
+  constexpr SoftwareExtended(T value) noexcept : fields_(FromInteger(value)) {}
+
+  static constexpr SoftwareExtended FromFields(Fields f) noexcept {
+    SoftwareExtended x;
+    x.fields_ = f;
+    return x;
+  }
+  constexpr Fields fields() const noexcept { return fields_; }
+
+  // The rounding to double: to nearest, ties to even, gradual underflow,
+  // overflow to infinity; a NaN keeps its sign and the top of its payload.
+  explicit constexpr operator double() const noexcept { return std::bit_cast<double>(ToDoubleBits()); }
+
+  friend constexpr SoftwareExtended operator-(SoftwareExtended x) noexcept {
+    x.fields_.sign_exponent ^= kSignBit;
+    return x;
+  }
+  // Normal operands with a normal result take the short way, inline: the
+  // rounding without the underflow limit, and one test that the result is
+  // in range. Everything else (zeros, subnormals, infinities, NaNs, and
+  // results that overflow or underflow) is computed again the general way.
+  [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      Fields r{};
+      if (AddInRange(x.fields_, y.fields_, false, &r)) [[likely]] return FromFields(r);
+    }
+    return FromFields(Add(x.fields_, y.fields_, false));
+  }
+  [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      Fields r{};
+      if (AddInRange(x.fields_, y.fields_, true, &r)) [[likely]] return FromFields(r);
+    }
+    return FromFields(Add(x.fields_, y.fields_, true));
+  }
+  [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      const Unpacked r = MultiplyNormalised(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kNoQuantumLimit);
+      if (const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63); biased - 1 < kMaxBiased - 1)
+          [[likely]] {
+        return FromFields({r.significand, ((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit) | biased});
+      }
+    }
+    return FromFields(Multiply(x.fields_, y.fields_));
+  }
+  friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
+                                     DivideMagnitudes<true>(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kMinQuantum)));
+    }
+    return FromFields(Divide(x.fields_, y.fields_));
+  }
+
+  // Comparisons as IEEE orders values: a NaN is unordered, the zeros equal.
+  friend constexpr bool operator==(SoftwareExtended x, SoftwareExtended y) noexcept {
+    return !IsNaN(x.fields_) && !IsNaN(y.fields_) && Key(x.fields_) == Key(y.fields_);
+  }
+  friend constexpr bool operator<(SoftwareExtended x, SoftwareExtended y) noexcept {
+    return !IsNaN(x.fields_) && !IsNaN(y.fields_) && Less(x.fields_, y.fields_);
+  }
+  friend constexpr bool operator>(SoftwareExtended x, SoftwareExtended y) noexcept { return y < x; }
+  friend constexpr bool operator<=(SoftwareExtended x, SoftwareExtended y) noexcept { return x < y || x == y; }
+  friend constexpr bool operator>=(SoftwareExtended x, SoftwareExtended y) noexcept { return y <= x; }
+
+  SoftwareExtended& operator+=(SoftwareExtended y) noexcept { return *this = *this + y; }
+  SoftwareExtended& operator-=(SoftwareExtended y) noexcept { return *this = *this - y; }
+  SoftwareExtended& operator*=(SoftwareExtended y) noexcept { return *this = *this * y; }
+  SoftwareExtended& operator/=(SoftwareExtended y) noexcept { return *this = *this / y; }
+
+ private:
+  // The x87 "real indefinite", the result of every invalid operation.
+  static constexpr Fields kDefaultNaN{0xC000000000000000u, kSignBit | kMaxBiased};
+  static constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+
+  static constexpr bool Negative(Fields f) noexcept { return (f.sign_exponent & kSignBit) != 0; }
+  static constexpr std::uint32_t Biased(Fields f) noexcept { return f.sign_exponent & kMaxBiased; }
+  static constexpr bool IsSpecial(Fields f) noexcept { return Biased(f) == kMaxBiased; }
+  static constexpr bool IsNaN(Fields f) noexcept { return IsSpecial(f) && (f.significand << 1) != 0; }
+  static constexpr bool IsZero(Fields f) noexcept { return Biased(f) == 0 && f.significand == 0; }
+  // Exponent field neither 0 (zeros, subnormals) nor 0x7FFF; the leading
+  // bit of such a value is always set.
+  [[gnu::always_inline]] static constexpr bool BothNormal(Fields x, Fields y) noexcept {
+    return ((x.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1 && ((y.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1;
+  }
+  static constexpr Fields Infinity(bool negative) noexcept {
+    return {kTopBit, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
+  }
+  static constexpr Fields Zero(bool negative) noexcept { return {0, negative ? kSignBit : std::uint32_t{0}}; }
+
+  // A NaN operand comes through quieted; of two, the one with the larger
+  // significand, the first on a tie.
+  static constexpr Fields PropagateNaN(Fields x, Fields y) noexcept {
+    Fields r = !IsNaN(y) ? x : !IsNaN(x) ? y : (y.significand > x.significand ? y : x);
+    r.significand |= kQuietBit;
+    return r;
+  }
+
+  // The magnitude in encoding order (exponent field, then significand),
+  // which is the order of the values for every non-NaN.
+  struct MagnitudeKey {
+    std::uint32_t biased;
+    std::uint64_t significand;
+    friend constexpr bool operator==(const MagnitudeKey&, const MagnitudeKey&) = default;
+    friend constexpr bool operator<(const MagnitudeKey& a, const MagnitudeKey& b) {
+      return a.biased != b.biased ? a.biased < b.biased : a.significand < b.significand;
+    }
+  };
+  static constexpr MagnitudeKey Magnitude(Fields f) noexcept { return {Biased(f), f.significand}; }
+  // Equal keys mean equal values; both zeros share the key of +0.
+  struct SignedKey {
+    bool negative;
+    MagnitudeKey magnitude;
+    friend constexpr bool operator==(const SignedKey&, const SignedKey&) = default;
+  };
+  static constexpr SignedKey Key(Fields f) noexcept { return {!IsZero(f) && Negative(f), Magnitude(f)}; }
+  static constexpr bool Less(Fields x, Fields y) noexcept {
+    const SignedKey a = Key(x), b = Key(y);
+    if (a.negative != b.negative) return a.negative && !(IsZero(x) && IsZero(y));
+    return a.negative ? b.magnitude < a.magnitude : a.magnitude < b.magnitude;
+  }
+
+  static constexpr Fields FromDouble(std::uint64_t bits) noexcept {
+    const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+    if (biased - 1 < 0x7FE) [[likely]] {  // normal
+      return {(bits << 11) | kTopBit,
+              static_cast<std::uint32_t>(((bits >> 63) != 0 ? kSignBit : 0) | (biased + 16383 - 1023))};
+    }
+    const bool negative = (bits >> 63) != 0;
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
+    if (magnitude == 0) return Zero(negative);
+    if ((magnitude >> 52) == 0x7FF) {
+      const std::uint64_t payload = (magnitude & ((std::uint64_t{1} << 52) - 1)) << 11;
+      if (payload == 0) return Infinity(negative);
+      return {kTopBit | kQuietBit | payload, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
+    }
+    return Pack(negative, FromDoubleMagnitude(magnitude));  // exact: within the normal range
+  }
+
+  template <std::integral T>
+  static constexpr Fields FromInteger(T value) noexcept {
+    if (value == 0) return Zero(false);
+    bool negative = false;
+    std::uint64_t m;
+    if constexpr (std::signed_integral<T>) {
+      negative = value < 0;
+      m = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    } else {
+      m = static_cast<std::uint64_t>(value);
+    }
+    return Pack(negative, soft::FromInteger(m));
+  }
+
+  constexpr std::uint64_t ToDoubleBits() const noexcept {
+    const bool negative = Negative(fields_);
+    const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
+    if (IsSpecial(fields_)) {
+      const std::uint64_t payload = (fields_.significand << 1) >> 12;
+      if (payload == 0 && (fields_.significand << 1) == 0) return sign | (std::uint64_t{0x7FF} << 52);
+      return sign | (std::uint64_t{0x7FF} << 52) | payload | (std::uint64_t{1} << 51);
+    }
+    if (fields_.significand == 0) return sign;
+    Unpacked m = MagnitudeOf(fields_);
+    if ((m.significand & kTopBit) == 0) {  // subnormal
+      const int z = std::countl_zero(m.significand);
+      m = {m.significand << z, m.exponent - z};
+    }
+    std::uint64_t bits = 0;
+    if (!RoundToDouble(m, negative, &bits)) return sign | (std::uint64_t{0x7FF} << 52);
+    return bits;
+  }
+
+  // The sum of two normal values when it is zero or normal; false when it
+  // overflows or underflows. Scalars throughout, so that nothing goes
+  // through memory.
+  [[gnu::always_inline]] static constexpr bool AddInRange(Fields x, Fields y, bool subtract, Fields* out) noexcept {
+    const std::uint32_t sx = x.sign_exponent & kSignBit;
+    const std::uint32_t sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
+    const std::uint32_t bx = x.sign_exponent & kMaxBiased, by = y.sign_exponent & kMaxBiased;
+    const bool swap = bx < by || (bx == by && x.significand < y.significand);
+    const Unpacked big{swap ? y.significand : x.significand, static_cast<std::int32_t>(swap ? by : bx) - kBiasPlus63};
+    const Unpacked small{swap ? x.significand : y.significand, static_cast<std::int32_t>(swap ? bx : by) - kBiasPlus63};
+    const Unpacked r = AddMagnitudes(big, small, sx != sy, kNoQuantumLimit);
+    if (r.significand == 0) {  // exact cancellation gives +0
+      *out = Zero(false);
+      return true;
+    }
+    const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
+    if (biased - 1 >= kMaxBiased - 1) return false;
+    *out = Fields{r.significand, (swap ? sy : sx) | biased};
+    return true;
+  }
+
+  [[gnu::always_inline]] static constexpr Fields AddNormal(Fields x, Fields y, bool subtract) noexcept {
+    const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
+    const bool swap = Magnitude(x) < Magnitude(y);
+    const Fields big = swap ? y : x, small = swap ? x : y;
+    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kMinQuantum);
+    if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
+    return PackWithSign(swap ? sy : sx, r);
+  }
+
+  [[gnu::noinline]] static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
+    if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
+    const bool nx = Negative(x), ny = Negative(y) != subtract;
+    if (IsSpecial(x) || IsSpecial(y)) {
+      if (IsSpecial(x) && IsSpecial(y) && nx != ny) return kDefaultNaN;
+      return IsSpecial(x) ? Infinity(nx) : Infinity(ny);
+    }
+    const bool zx = IsZero(x), zy = IsZero(y);
+    if (zx && zy) return Zero(nx && ny);
+    if (zy) return x;
+    if (zx) return {y.significand, static_cast<std::uint32_t>((ny ? kSignBit : 0) | Biased(y))};
+    return AddNormal(x, y, subtract);  // also right for subnormal operands
+  }
+
+  [[gnu::noinline]] static constexpr Fields Multiply(Fields x, Fields y) noexcept {
+    if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
+    const bool negative = Negative(x) != Negative(y);
+    if (IsSpecial(x) || IsSpecial(y)) {
+      if (IsZero(x) || IsZero(y)) return kDefaultNaN;
+      return Infinity(negative);
+    }
+    if (IsZero(x) || IsZero(y)) return Zero(negative);
+    return Pack(negative, MultiplyMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
+  }
+
+  [[gnu::noinline]] static Fields Divide(Fields x, Fields y) noexcept {
+    if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
+    const bool negative = Negative(x) != Negative(y);
+    if (IsSpecial(x)) return IsSpecial(y) ? kDefaultNaN : Infinity(negative);
+    if (IsSpecial(y)) return Zero(negative);
+    if (IsZero(y)) return IsZero(x) ? kDefaultNaN : Infinity(negative);
+    if (IsZero(x)) return Zero(negative);
+    return Pack(negative, DivideMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
+  }
+
+  Fields fields_;
+};
+
+}  // namespace solver::soft
