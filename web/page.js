@@ -104,6 +104,11 @@
 
   boxOk.addEventListener("click", () => box.close());
   boxClose.addEventListener("click", () => box.close());
+  // A click on the backdrop or the box's frame would take the focus from
+  // its button; the button keeps it, as in the desktop box.
+  box.addEventListener("mousedown", (event) => {
+    if (event.target !== boxOk) event.preventDefault();
+  });
   box.addEventListener("keydown", (event) => {
     // One button: Tab has nowhere to go, and must not leave for the browser.
     if (event.key === "Tab") event.preventDefault();

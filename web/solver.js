@@ -8,8 +8,12 @@
   const FIELD_COUNT = 12;
 
   // The module imports nothing but the exit call of its C library, which
-  // the solver never makes.
+  // the solver never makes, and a notice that its memory grew (views are
+  // made afresh for every call anyway).
   const imports = {
+    env: {
+      emscripten_notify_memory_growth() {},
+    },
     wasi_snapshot_preview1: {
       proc_exit(code) {
         throw new Error("the solver module exited with status " + code);
