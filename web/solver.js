@@ -1,6 +1,7 @@
 "use strict";
 // Loads the solver's WebAssembly module and wraps its entry in one call:
 //   solve(twelveTexts, separator) -> { answer: boolean, text: string }
+//   solve.bytes(twelveUtf8Arrays, separator) -> the same
 // text is the answer text (lines joined by a carriage return) or the
 // data-error text, both exactly as the solver wrote them. Used by the page
 // and, under Node, by the differential run.
@@ -27,9 +28,10 @@
     const encoder = new TextEncoder();
     const decoder = new TextDecoder("utf-8");
 
-    return function solve(texts, separator) {
-      if (texts.length !== FIELD_COUNT) throw new RangeError("twelve texts expected");
-      const encoded = texts.map((t) => encoder.encode(t));
+    // encoded: twelve byte arrays of UTF-8 as the fields hold it; bytes
+    // that are not UTF-8 are the solver's to reject.
+    function solveBytes(encoded, separator) {
+      if (encoded.length !== FIELD_COUNT) throw new RangeError("twelve texts expected");
       const textBytes = encoded.reduce((sum, e) => sum + e.length, 0);
       // Twelve 32-bit lengths, then the texts one after another.
       const block = exports.web_alloc(4 * FIELD_COUNT + textBytes);
@@ -53,7 +55,11 @@
       const text = decoder.decode(
         new Uint8Array(exports.memory.buffer, exports.web_outcome_text(), exports.web_outcome_length()));
       return { answer, text };
-    };
+    }
+
+    const solve = (texts, separator) => solveBytes(texts.map((t) => encoder.encode(t)), separator);
+    solve.bytes = solveBytes;
+    return solve;
   }
 
   // bytes: the module's contents (an ArrayBuffer or a typed array).
