@@ -8,7 +8,11 @@ packages=(
   cmake make g++ python3 bc time clang libclang-rt-14-dev pkg-config
   qt6-base-dev libgtest-dev libbenchmark-dev libmpfr-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-wine locales gawk
+  emscripten chromium nodejs
 )
+# npm: Debian's nodejs needs Debian's npm; NodeSource's nodejs brings its
+# own and conflicts with that package.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 locales_needed=(ru_RU.UTF-8 de_DE.UTF-8)
 
 as_root() {

@@ -62,10 +62,26 @@ fuzz_bounded() {
   return $status
 }
 
+web_page() {
+  # The page built with emscripten, its browser tests in Debian's chromium
+  # (playwright-core from the lock file, no browser download) and the
+  # WebAssembly solver against the companion of the main build.
+  local dir="$out/web" status=0
+  mkdir -p "$dir"
+  bash "$root/scripts/web.sh" --build "$dir/site" || return 1
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --prefix "$root/tests/web" >"$dir/npm.log" 2>&1 ||
+    { tail -n 20 "$dir/npm.log"; return 1; }
+  (cd "$root/tests/web" && WEB_DIR="$dir/site" node --test browser_test.js) >"$dir/browser.log" 2>&1 || status=$?
+  grep -E '^(not ok|# (tests|pass|fail))' "$dir/browser.log"
+  [[ $status -eq 0 ]] || { tail -n 60 "$dir/browser.log"; return 1; }
+  SOLVE3="$out/main/tools/solve3" bash "$root/tests/web/differential.sh" "$dir/site" "$dir/differential"
+}
+
 step "main build and tests (g++, -Werror)" main_build
 step "sanitizer build and tests (clang++, address + undefined)" sanitizer_build
 step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
   bash "$root/tests/determinism/compare_builds.sh" "$root" "$out/determinism"
+step "web page: WebAssembly build, browser tests, differential run" web_page
 step "fuzzing for 60 s" fuzz_bounded
 step "benchmarks still run" benchmarks_brief
 
