@@ -225,6 +225,47 @@ test("the keyboard selects the whole field, a click selects nothing", async () =
   await page.context().close();
 });
 
+test("reactivating the browser window leaves the field's selection as it was", async () => {
+  const page = await openPage();
+  await page.keyboard.type("12345");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("Shift+ArrowLeft");
+  // Headless pages keep the focus unless told to behave like real windows.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setFocusEmulationEnabled", { enabled: false });
+  await page.evaluate(() => {
+    window.focusEvents = 0;
+    document.getElementById("Edit1").addEventListener("focus", () => ++window.focusEvents);
+  });
+  const other = await page.context().newPage();
+  await other.bringToFront();
+  await page.bringToFront();
+  await page.waitForFunction(() => window.focusEvents > 0);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart,
+    document.activeElement.selectionEnd]), ["Edit1", 3, 4]);
+  await page.context().close();
+});
+
+test("the answer label grows and shrinks with its text and never moves", async () => {
+  const page = await openPage();
+  const start = await rectOf(page, "Label5");
+  assert.deepEqual([start.left, start.top, start.height], [16, 184, 16], "empty, one blank high");
+  assert.ok(start.width > 2 && start.width < 6, `empty, one blank wide: ${start.width}`);
+  const sizes = [];
+  // [texts of a1 .. d3, what the answer must be]
+  for (const texts of [row("1 0 0 1 0 1 0 2 0 0 1 3"), row("3 0 0 1 0 1 0 1 0 0 1 1"), row("1 0 0 1 0 1 0 2 0 0 1 3"),
+    row("1 0 0 1 0 1 0 2 0 0 1 3")]) {
+    await typeSystem(page, texts);
+    await page.keyboard.press("Enter");
+    sizes.push(await rectOf(page, "Label5"));
+  }
+  for (const r of sizes) assert.deepEqual([r.left, r.top, r.height], [16, 184, 64], "four lines from 16,184");
+  assert.ok(sizes[1].width > sizes[0].width + 40, "a wider answer widens the label");
+  assert.deepEqual(sizes[2], sizes[0], "a narrower answer narrows it again");
+  assert.deepEqual(sizes[3], sizes[2], "the same system twice changes nothing");
+  await page.context().close();
+});
+
 test("Enter and Space on the button solve; Enter and Escape in a field do not", async () => {
   const page = await openPage();
   await typeSystem(page, row("1 0 0 1 0 1 0 2 0 0 1 3"));
