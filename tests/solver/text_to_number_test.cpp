@@ -400,10 +400,13 @@ TEST(TextToNumberTest, KeepsTheCallersRaisedFlags) {
       SCOPED_TRACE(::testing::Message() << "flags " << flags << ", text \"" << text << "\"");
       std::feclearexcept(FE_ALL_EXCEPT);
       std::feraiseexcept(flags);
+      // Some C libraries raise underflow by an operation that is inexact too.
+      const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+      ASSERT_EQ(raised & flags, flags);
       static_cast<void>(solver::TryTextToNumber(text, U','));
       const int after = std::fetestexcept(FE_ALL_EXCEPT);
       std::feclearexcept(FE_ALL_EXCEPT);
-      EXPECT_EQ(after, flags);
+      EXPECT_EQ(after, raised);
     }
   }
 }
