@@ -40,10 +40,7 @@ fi
 
 # The software extended type: WebAssembly's long double is a 113-bit format.
 # The same warning and floating-point flags as the desktop build.
-sources=("$root/web/solver_entry.cpp")
-for name in regional_settings text_to_number number_to_text solve_system; do
-  sources+=("$root/solver/$name.cpp")
-done
+sources=("$root/web/solver_entry.cpp" "$root"/solver/*.cpp)
 emcc -std=c++20 -O2 -DSOLVER_SOFT_EXTENDED=1 -ffp-contract=off -fno-fast-math \
   -Wall -Wextra -Werror -fwasm-exceptions \
   -I"$root" -include "$root/web/compat/bit_cast.h" "${sources[@]}" \
