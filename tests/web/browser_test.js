@@ -371,13 +371,25 @@ test("a screenshot shows the layout at its designed pixels", async () => {
   assert.deepEqual(pixel(265, 340), SKY_BLUE);
   assert.deepEqual(pixel(250, 270), SKY_BLUE);
 
+  const drawn = [];
   for (const [id, left, top, width, height] of LAYOUT) {
     const r = await rectOf(page, id);
     const near = (a, b, what) => assert.ok(Math.abs(a - b) <= 1, `${id} ${what}: ${a}, the layout has ${b}`);
     near(r.left, left, "left");
-    near(r.top, id === "Label5" ? top : top, "top");
+    near(r.top, top, "top");
     if (width !== null) near(r.width, width, "width");
     near(r.height, id === "Label5" ? 64 : height, "height");
+    if (id.startsWith("Edit")) assert.deepEqual([r.width, r.height], [26, 21], `${id}'s border box`);
+    drawn.push({ id, left, top, right: left + (width === null ? r.width : width), bottom: top + (id === "Label5" ? 64 : height) });
+  }
+  // Nothing is drawn outside the controls' rectangles (1 px of slack for
+  // the text's anti-aliasing).
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      if (isSky(x, y)) continue;
+      const owner = drawn.find((d) => x >= d.left - 1 && x < d.right + 1 && y >= d.top - 1 && y < d.bottom + 1);
+      assert.ok(owner, `pixel ${x},${y} (${pixel(x, y)}) lies outside every control of the layout`);
+    }
   }
   // The fields and the button are drawn at their rectangles: sky blue just
   // outside each edge, something else just inside.
