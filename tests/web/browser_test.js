@@ -63,7 +63,7 @@ const rectOf = (page, id) =>
 // Types the twelve texts from Edit1 on, with Tab between the fields, and
 // ends with the focus on the button.
 async function typeSystem(page, texts) {
-  await page.locator("#Edit1").focus();
+  await page.getByRole("textbox", { name: "a1", exact: true }).focus();
   for (const text of texts) {
     if (text !== "") await page.keyboard.type(text);
     await page.keyboard.press("Tab");
@@ -125,7 +125,7 @@ test("a field of 100,000 characters goes to the solver whole", async () => {
   await page.keyboard.type("000");
   await page.keyboard.press("Control+V");
   await page.keyboard.type("2");
-  assert.equal(await page.locator("#Edit1").evaluate((e) => e.value.length), 100000);
+  assert.equal(await page.getByRole("textbox", { name: "a1", exact: true }).evaluate((e) => e.value.length), 100000);
   await page.keyboard.press("Tab");
   for (const text of row("0 0 1 0 1 0 1 0 0 1 2")) {
     await page.keyboard.type(text);
@@ -197,7 +197,7 @@ test("arrow keys move the focus only from the button", async () => {
   assert.equal(await focused(page), "Edit1", "inside a field the arrows move the caret");
   // [key, where the focus goes from the button]
   for (const [key, target] of [["ArrowLeft", "Edit12"], ["ArrowUp", "Edit12"], ["ArrowRight", "Edit1"], ["ArrowDown", "Edit1"]]) {
-    await page.locator("#Button1").focus();
+    await page.getByRole("button", { name: "Вычислить" }).focus();
     await page.keyboard.press(key);
     assert.equal(await focused(page), target, key);
   }
@@ -213,8 +213,8 @@ test("the keyboard selects the whole field, a click selects nothing", async () =
   await page.keyboard.press("Shift+Tab");
   assert.deepEqual(await selection(), [0, 3], "Shift+Tab into Edit1 selects its text");
   await page.keyboard.type("7");
-  assert.equal(await page.locator("#Edit1").inputValue(), "7", "typing replaces the selected text");
-  await page.locator("#Button1").focus();
+  assert.equal(await page.getByRole("textbox", { name: "a1", exact: true }).inputValue(), "7", "typing replaces the selected text");
+  await page.getByRole("button", { name: "Вычислить" }).focus();
   await page.keyboard.press("ArrowRight");
   assert.deepEqual(await selection(), [0, 1], "an arrow on the button selects the field it lands on");
   const box = await rectOf(page, "Edit2");
@@ -269,20 +269,20 @@ test("the answer label grows and shrinks with its text and never moves", async (
 test("Enter and Space on the button solve; Enter and Escape in a field do not", async () => {
   const page = await openPage();
   await typeSystem(page, row("1 0 0 1 0 1 0 2 0 0 1 3"));
-  await page.locator("#Edit12").focus();
+  await page.getByRole("textbox", { name: "d3", exact: true }).focus();
   for (const key of ["Enter", "Escape"]) {
     await page.keyboard.press(key);
     assert.equal(await answerText(page), "", key + " in a field");
     assert.equal(await boxOpen(page), false);
   }
-  await page.locator("#Button1").focus();
+  await page.getByRole("button", { name: "Вычислить" }).focus();
   await page.keyboard.press("Escape");
   assert.equal(await answerText(page), "", "Escape on the button");
   await page.keyboard.press("Space");
   assert.equal(await answerText(page), answer(1, 2, 3), "Space on the button");
-  await page.locator("#Edit1").focus();
+  await page.getByRole("textbox", { name: "a1", exact: true }).focus();
   await page.keyboard.type("2");
-  await page.locator("#Button1").focus();
+  await page.getByRole("button", { name: "Вычислить" }).focus();
   await page.keyboard.press("Enter");
   assert.equal(await answerText(page), answer("0.5", 2, 3), "Enter on the button");
   await page.context().close();
@@ -293,7 +293,7 @@ test("every way of closing the data-error box keeps the answer and gives the foc
     Enter: (page) => page.keyboard.press("Enter"),
     Space: (page) => page.keyboard.press("Space"),
     Escape: (page) => page.keyboard.press("Escape"),
-    "a click on OK": (page) => page.locator("#BoxOK").click(),
+    "a click on OK": (page) => page.getByRole("button", { name: "OK" }).click(),
     "a click on the close box": (page) => page.locator("#BoxClose").click(),
   };
   for (const [name, close] of Object.entries(ways)) {
@@ -304,9 +304,9 @@ test("every way of closing the data-error box keeps the answer and gives the foc
       const before = await answerText(page);
       const size = await rectOf(page, "Label5");
       assert.equal(before, answer("0.5", 2, 3));
-      await page.locator("#Edit1").focus();
+      await page.getByRole("textbox", { name: "a1", exact: true }).focus();
       await page.keyboard.type("x");
-      await page.locator("#Button1").focus();
+      await page.getByRole("button", { name: "Вычислить" }).focus();
       await page.keyboard.press("Enter");
       assert.equal(await boxOpen(page), true);
       const box = await page.evaluate(() => {
@@ -334,7 +334,7 @@ test("every way of closing the data-error box keeps the answer and gives the foc
 
 test("while the box is open, clicks and keys behind it change nothing", async () => {
   const page = await openPage();
-  await page.locator("#Button1").click();
+  await page.getByRole("button", { name: "Вычислить" }).click();
   assert.equal(await boxOpen(page), true, "empty fields give the data error");
   assert.equal(await page.evaluate(() => document.getElementById("Label5").getBoundingClientRect().width > 0), true);
   const field = await rectOf(page, "Edit3");
@@ -358,7 +358,7 @@ test("a screenshot shows the layout at its designed pixels", async () => {
   const page = await openPage();
   await typeSystem(page, row("3 0 0 1 0 1 0 1 0 0 1 1"));
   await pressButton(page);
-  await page.locator("#Edit1").focus();  // no focus ring on the button
+  await page.getByRole("textbox", { name: "a1", exact: true }).focus();  // no focus ring on the button
   await page.evaluate(() => document.activeElement.blur());
   const png = await page.screenshot({ clip: { x: 0, y: 0, width: 270, height: 345 } });
   if (process.env.SCREENSHOT) require("node:fs").writeFileSync(process.env.SCREENSHOT, png);
