@@ -59,7 +59,7 @@ function findChromium() {
 }
 
 // The machine has no network: everything that would call out is off.
-function launch(language) {
+function launch() {
   const args = [
     "--headless",
     "--disable-gpu",
@@ -69,7 +69,6 @@ function launch(language) {
     "--disable-sync",
     "--font-render-hinting=none",
   ];
-  if (language) args.push("--lang=" + language);
   return chromium.launch({ executablePath: findChromium(), args, headless: true });
 }
 
