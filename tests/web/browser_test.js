@@ -45,9 +45,12 @@ async function openPage(locale = "en-US") {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  const requests = [];
+  page.on("request", (r) => requests.push(r.url()));
   await page.goto(server.origin + "/");
   await page.waitForFunction(() => document.activeElement && document.activeElement.id === "Edit1");
   page.errors = errors;
+  page.requests = requests;
   return page;
 }
 
@@ -424,7 +427,7 @@ test("a screenshot shows the layout at its designed pixels", async () => {
   await page.context().close();
 });
 
-test("the page names itself, its language, its icon and its fields", async () => {
+test("the page names itself, its language, its icon and its fields, and loads only its own files", async () => {
   const page = await openPage();
   assert.equal(await page.title(), "Система уравнений");
   assert.equal(await page.evaluate(() => document.documentElement.lang), "ru");
@@ -433,6 +436,9 @@ test("the page names itself, its language, its icon and its fields", async () =>
   assert.equal(response.status(), 200);
   const picture = decodePng(await response.body());
   assert.deepEqual([picture.width, picture.height], [32, 32]);
+  await page.waitForLoadState("networkidle");
+  const elsewhere = page.requests.filter((url) => !url.startsWith(server.origin + "/"));
+  assert.deepEqual(elsewhere, [], "the page asks for nothing but its own files");
   const names = ["a1", "b1", "c1", "d1", "a2", "b2", "c2", "d2", "a3", "b3", "c3", "d3"];
   for (let i = 0; i < 12; ++i) {
     assert.equal(await page.getByRole("textbox", { name: names[i], exact: true }).getAttribute("id"), "Edit" + (i + 1));
