@@ -8,6 +8,7 @@ packages=(
   cmake make g++ python3 bc time clang libclang-rt-14-dev pkg-config
   qt6-base-dev libgtest-dev libbenchmark-dev libmpfr-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-wine locales gawk
+  g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
   emscripten chromium nodejs
 )
 # npm: Debian's nodejs needs Debian's npm; NodeSource's nodejs brings its

@@ -48,6 +48,16 @@ sanitizer_build() {
     ctest --test-dir "$out/asan" --output-on-failure --no-tests=error -j "$jobs"
 }
 
+software_extended_build() {
+  # Every test again with the integer extended arithmetic forced on x86-64,
+  # the arithmetic that machines without the x87 use.
+  cmake -S "$root" -B "$out/soft" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLVER_WERROR=ON \
+    -DSOLVER_SOFT_EXTENDED=ON >/dev/null &&
+    cmake --build "$out/soft" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]' ;
+  [[ ${PIPESTATUS[0]} -eq 0 ]] &&
+    ctest --test-dir "$out/soft" --output-on-failure --no-tests=error -j "$jobs"
+}
+
 benchmarks_brief() {
   "$out/main/bench/solver_bench" --benchmark_min_time=0.01 >"$out/bench.txt" 2>&1 &&
     tail -n 5 "$out/bench.txt"
@@ -82,6 +92,9 @@ step "main build and tests (g++, -Werror)" main_build
 step "sanitizer build and tests (clang++, address + undefined)" sanitizer_build
 step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
   bash "$root/tests/determinism/compare_builds.sh" "$root" "$out/determinism"
+step "whole suite with the integer extended arithmetic (g++, SOLVER_SOFT_EXTENDED=ON)" software_extended_build
+step "same digits from the x87 and the integer arithmetic, on x86-64, aarch64, riscv64, s390x (qemu)" \
+  bash "$root/tests/determinism/cross_machines.sh" "$root" "$out/machines" 5000
 step "web page: WebAssembly build, browser tests, differential run" web_page
 step "fuzzing for 60 s" fuzz_bounded
 step "benchmarks still run" benchmarks_brief

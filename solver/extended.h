@@ -59,15 +59,18 @@ inline constexpr Extended kExtendedMax = std::numeric_limits<Extended>::max();
 inline soft::Fields FieldsOf(Extended v) noexcept {
   unsigned char bytes[sizeof(Extended)];
   std::memcpy(bytes, &v, sizeof bytes);
+  std::uint16_t sign_exponent;
   soft::Fields f;
   std::memcpy(&f.significand, bytes, 8);
-  std::memcpy(&f.sign_exponent, bytes + 8, 2);
+  std::memcpy(&sign_exponent, bytes + 8, 2);
+  f.sign_exponent = sign_exponent;
   return f;
 }
 inline Extended ExtendedFromFields(soft::Fields f) noexcept {
   unsigned char bytes[sizeof(Extended)] = {};
+  const auto sign_exponent = static_cast<std::uint16_t>(f.sign_exponent);
   std::memcpy(bytes, &f.significand, 8);
-  std::memcpy(bytes + 8, &f.sign_exponent, 2);
+  std::memcpy(bytes + 8, &sign_exponent, 2);
   Extended v;
   std::memcpy(&v, bytes, sizeof v);
   return v;

@@ -28,19 +28,20 @@ struct Unpacked {
   std::int32_t exponent;
 };
 
-// The encoded form: the sign in bit 15 of sign_exponent, the biased exponent
+// The encoded form: the sign in bit 15 of sign_exponent (the bits above are
+// zero; 32 bits wide because 16-bit arithmetic is slow), the biased exponent
 // (bias 16383) in its low 15 bits, the significand with its explicit leading
 // bit. Exponent field 0 holds zeros and subnormals (scale 2^-16445), 0x7FFF
 // infinities (significand 2^63) and NaNs.
 struct Fields {
   std::uint64_t significand;
-  std::uint16_t sign_exponent;
+  std::uint32_t sign_exponent;
   friend constexpr bool operator==(const Fields&, const Fields&) = default;
 };
 
 inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-inline constexpr std::uint16_t kSignBit = 0x8000;
-inline constexpr std::uint16_t kMaxBiased = 0x7FFF;
+inline constexpr std::uint32_t kSignBit = 0x8000;
+inline constexpr std::uint32_t kMaxBiased = 0x7FFF;
 // A normal value is significand * 2^(biased - kBiasPlus63).
 inline constexpr std::int32_t kBiasPlus63 = 16383 + 63;
 // The quantum of the subnormals, and so the finest one of the format.
@@ -53,7 +54,7 @@ struct Wide {
   std::uint64_t high, low;
 };
 
-constexpr Wide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
+[[gnu::always_inline]] constexpr Wide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
 #ifdef SOLVER_HAVE_UINT128
   const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
@@ -101,22 +102,32 @@ inline std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint
 // rounded to nearest with ties to even, to a 64-bit significand whose lowest
 // bit is worth no less than 2^min_quantum. With kMinQuantum that is the
 // format's gradual underflow: the result may then be subnormal (bit 63
-// clear) or zero. Overflow is left to Pack.
-constexpr Unpacked Round(std::uint64_t high, std::uint64_t low, std::int32_t exponent,
-                         std::int32_t min_quantum) noexcept {
-  if (high == 0) {
-    high = low;
-    low = 0;
-    exponent -= 64;
-  }
-  const int z = std::countl_zero(high);
-  if (z != 0) {
-    high = (high << z) | (low >> (64 - z));
+// clear) or zero. Overflow is left to Pack. kOnePlace: the caller knows
+// bit 62 or 63 of high is set (a product of normal significands), and the
+// normalisation is then one shift without a branch.
+template <bool kOnePlace = false>
+[[gnu::always_inline]] constexpr Unpacked Round(std::uint64_t high, std::uint64_t low, std::int32_t exponent,
+                                                std::int32_t min_quantum) noexcept {
+  if constexpr (kOnePlace) {
+    const auto z = static_cast<int>((high >> 63) ^ 1);
+    high = (high << z) | ((low >> 63) & static_cast<std::uint64_t>(z));
     low <<= z;
     exponent -= z;
+  } else if ((high >> 63) == 0) {
+    if (high == 0) {
+      high = low;
+      low = 0;
+      exponent -= 64;
+    }
+    const int z = std::countl_zero(high);
+    if (z != 0) {
+      high = (high << z) | (low >> (64 - z));
+      low <<= z;
+      exponent -= z;
+    }
   }
   std::int32_t quantum = exponent + 64;  // the worth of high's lowest bit
-  if (quantum < min_quantum) {
+  if (quantum < min_quantum) [[unlikely]] {
     // Denormalise; the bits shifted out are kept as a sticky lowest bit,
     // far below the halfway bit, so the rounding below stays exact.
     const std::int32_t s = min_quantum - quantum;
@@ -137,8 +148,9 @@ constexpr Unpacked Round(std::uint64_t high, std::uint64_t low, std::int32_t exp
       high = 0;
     }
   }
-  if (low > kTopBit || (low == kTopBit && (high & 1) != 0)) {
-    if (++high == 0) {  // carried out of 64 bits: 2^64 = 2^63 * 2
+  // Up when low is above one half, or exactly one half and high is odd.
+  if (low > kTopBit - (high & 1)) {
+    if (++high == 0) [[unlikely]] {  // carried out of 64 bits: 2^64 = 2^63 * 2
       high = kTopBit;
       ++quantum;
     }
@@ -146,20 +158,22 @@ constexpr Unpacked Round(std::uint64_t high, std::uint64_t low, std::int32_t exp
   return {high, quantum};
 }
 
-// Encodes a result of Round(..., kMinQuantum): overflow (biased exponent
-// beyond 0x7FFE) is infinity, as round-to-nearest gives.
-constexpr Fields Pack(bool negative, Unpacked v) noexcept {
-  const std::uint16_t sign = negative ? kSignBit : 0;
+// Encodes a result of Round(..., kMinQuantum) with the given sign bit (0 or
+// kSignBit): overflow (biased exponent beyond 0x7FFE) is infinity, as
+// round-to-nearest gives.
+[[gnu::always_inline]] constexpr Fields PackWithSign(std::uint32_t sign, Unpacked v) noexcept {
+  const std::uint32_t biased = static_cast<std::uint32_t>(v.exponent + kBiasPlus63);
+  if (biased - 1 < kMaxBiased - 1 && (v.significand & kTopBit) != 0) [[likely]] return {v.significand, sign | biased};
   if (v.significand == 0) return {0, sign};
   if ((v.significand & kTopBit) == 0) return {v.significand, sign};  // subnormal; v.exponent == kMinQuantum
-  const std::int32_t biased = v.exponent + kBiasPlus63;
-  if (biased >= kMaxBiased) return {kTopBit, static_cast<std::uint16_t>(sign | kMaxBiased)};
-  return {v.significand, static_cast<std::uint16_t>(sign | biased)};
+  return {kTopBit, sign | kMaxBiased};  // overflow
 }
+
+constexpr Fields Pack(bool negative, Unpacked v) noexcept { return PackWithSign(negative ? kSignBit : 0, v); }
 
 // |value| of a finite encoded value as significand * 2^exponent (the
 // significand unnormalised for subnormals).
-constexpr Unpacked MagnitudeOf(Fields f) noexcept {
+[[gnu::always_inline]] constexpr Unpacked MagnitudeOf(Fields f) noexcept {
   const std::int32_t biased = f.sign_exponent & kMaxBiased;
   return {f.significand, (biased == 0 ? 1 : biased) - kBiasPlus63};
 }
@@ -168,6 +182,12 @@ constexpr Unpacked MagnitudeOf(Fields f) noexcept {
 constexpr Unpacked MultiplyMagnitudes(Unpacked a, Unpacked b, std::int32_t min_quantum) noexcept {
   const Wide p = MultiplyWide(a.significand, b.significand);
   return Round(p.high, p.low, a.exponent + b.exponent, min_quantum);
+}
+
+// Precondition: a, b normalised (bit 63 set).
+[[gnu::always_inline]] constexpr Unpacked MultiplyNormalised(Unpacked a, Unpacked b, std::int32_t min_quantum) noexcept {
+  const Wide p = MultiplyWide(a.significand, b.significand);
+  return Round<true>(p.high, p.low, a.exponent + b.exponent, min_quantum);
 }
 
 // Precondition: a, b nonzero finite significands (any normalisation).
@@ -199,15 +219,14 @@ inline Unpacked DivideMagnitudes(Unpacked a, Unpacked b, std::int32_t min_quantu
 // The sum (subtract false) or difference of two nonzero finite magnitudes
 // with |a| >= |b| in encoding order (same exponent scale: both from
 // MagnitudeOf). Returns significand 0 for an exact cancellation.
-constexpr Unpacked AddMagnitudes(Unpacked a, Unpacked b, bool subtract, std::int32_t min_quantum) noexcept {
+[[gnu::always_inline]] constexpr Unpacked AddMagnitudes(Unpacked a, Unpacked b, bool subtract, std::int32_t min_quantum) noexcept {
   const std::int32_t d = a.exponent - b.exponent;
   // a as a.significand * 2^64 * 2^(a.exponent - 64); b aligned to it, the
   // bits shifted out below 2^-128 of a's scale kept as a sticky bit.
   std::uint64_t bh, bl;
-  if (d == 0) {
-    bh = b.significand, bl = 0;
-  } else if (d < 64) {
-    bh = b.significand >> d, bl = b.significand << (64 - d);
+  if (d < 64) [[likely]] {
+    // Two shifts so that d = 0 gives 0, not a shift by 64.
+    bh = b.significand >> d, bl = (b.significand << 1) << (63 - d);
   } else if (d == 64) {
     bh = 0, bl = b.significand;
   } else if (d < 128) {

@@ -20,7 +20,7 @@ inline constexpr const std::array<Unpacked, 32>& kPowersOfTenA = solver::kPowers
 inline constexpr const std::array<Unpacked, 16>& kPowersOfTenB = solver::kPowersOfTenBParts;
 
 // Precondition: a, b normalised (nonzero), results in the normal range.
-inline Unpacked Multiply(Unpacked a, Unpacked b) noexcept { return MultiplyMagnitudes(a, b, kNoQuantumLimit); }
+inline Unpacked Multiply(Unpacked a, Unpacked b) noexcept { return MultiplyNormalised(a, b, kNoQuantumLimit); }
 inline Unpacked Divide(Unpacked a, Unpacked b) noexcept { return DivideMagnitudes(a, b, kNoQuantumLimit); }
 
 // value * 10^n with the same steps and roundings as ScaleByPowerOfTen.

@@ -10,6 +10,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 
 #include "solver/extended_core.h"
 
@@ -38,16 +39,37 @@ class SoftwareExtended {
     x.fields_.sign_exponent ^= kSignBit;
     return x;
   }
-  friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
+  // Normal operands with a normal result take the short way, inline: the
+  // rounding without the underflow limit, and one test that the result is
+  // in range. Everything else (zeros, subnormals, infinities, NaNs, and
+  // results that overflow or underflow) is computed again the general way.
+  [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      if (const auto r = AddInRange(x.fields_, y.fields_, false)) [[likely]] return FromFields(*r);
+    }
     return FromFields(Add(x.fields_, y.fields_, false));
   }
-  friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
+  [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      if (const auto r = AddInRange(x.fields_, y.fields_, true)) [[likely]] return FromFields(*r);
+    }
     return FromFields(Add(x.fields_, y.fields_, true));
   }
-  friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
+  [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      const Unpacked r = MultiplyNormalised(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kNoQuantumLimit);
+      if (const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63); biased - 1 < kMaxBiased - 1)
+          [[likely]] {
+        return FromFields({r.significand, ((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit) | biased});
+      }
+    }
     return FromFields(Multiply(x.fields_, y.fields_));
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
+    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
+      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
+                                     DivideMagnitudes(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
+    }
     return FromFields(Divide(x.fields_, y.fields_));
   }
 
@@ -73,14 +95,19 @@ class SoftwareExtended {
   static constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
   static constexpr bool Negative(Fields f) noexcept { return (f.sign_exponent & kSignBit) != 0; }
-  static constexpr std::uint16_t Biased(Fields f) noexcept { return f.sign_exponent & kMaxBiased; }
+  static constexpr std::uint32_t Biased(Fields f) noexcept { return f.sign_exponent & kMaxBiased; }
   static constexpr bool IsSpecial(Fields f) noexcept { return Biased(f) == kMaxBiased; }
   static constexpr bool IsNaN(Fields f) noexcept { return IsSpecial(f) && (f.significand << 1) != 0; }
   static constexpr bool IsZero(Fields f) noexcept { return Biased(f) == 0 && f.significand == 0; }
-  static constexpr Fields Infinity(bool negative) noexcept {
-    return {kTopBit, static_cast<std::uint16_t>((negative ? kSignBit : 0) | kMaxBiased)};
+  // Exponent field neither 0 (zeros, subnormals) nor 0x7FFF; the leading
+  // bit of such a value is always set.
+  [[gnu::always_inline]] static constexpr bool BothNormal(Fields x, Fields y) noexcept {
+    return ((x.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1 && ((y.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1;
   }
-  static constexpr Fields Zero(bool negative) noexcept { return {0, negative ? kSignBit : std::uint16_t{0}}; }
+  static constexpr Fields Infinity(bool negative) noexcept {
+    return {kTopBit, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
+  }
+  static constexpr Fields Zero(bool negative) noexcept { return {0, negative ? kSignBit : std::uint32_t{0}}; }
 
   // A NaN operand comes through quieted; of two, the one with the larger
   // significand, the first on a tie.
@@ -93,7 +120,7 @@ class SoftwareExtended {
   // The magnitude in encoding order (exponent field, then significand),
   // which is the order of the values for every non-NaN.
   struct MagnitudeKey {
-    std::uint16_t biased;
+    std::uint32_t biased;
     std::uint64_t significand;
     friend constexpr bool operator==(const MagnitudeKey&, const MagnitudeKey&) = default;
     friend constexpr bool operator<(const MagnitudeKey& a, const MagnitudeKey& b) {
@@ -115,13 +142,18 @@ class SoftwareExtended {
   }
 
   static constexpr Fields FromDouble(std::uint64_t bits) noexcept {
+    const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+    if (biased - 1 < 0x7FE) [[likely]] {  // normal
+      return {(bits << 11) | kTopBit,
+              static_cast<std::uint32_t>(((bits >> 63) != 0 ? kSignBit : 0) | (biased + 16383 - 1023))};
+    }
     const bool negative = (bits >> 63) != 0;
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     if (magnitude == 0) return Zero(negative);
     if ((magnitude >> 52) == 0x7FF) {
       const std::uint64_t payload = (magnitude & ((std::uint64_t{1} << 52) - 1)) << 11;
       if (payload == 0) return Infinity(negative);
-      return {kTopBit | kQuietBit | payload, static_cast<std::uint16_t>((negative ? kSignBit : 0) | kMaxBiased)};
+      return {kTopBit | kQuietBit | payload, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
     }
     return Pack(negative, FromDoubleMagnitude(magnitude));  // exact: within the normal range
   }
@@ -150,14 +182,37 @@ class SoftwareExtended {
     }
     if (fields_.significand == 0) return sign;
     Unpacked m = MagnitudeOf(fields_);
-    const int z = std::countl_zero(m.significand);
-    m = {m.significand << z, m.exponent - z};
+    if ((m.significand & kTopBit) == 0) {  // subnormal
+      const int z = std::countl_zero(m.significand);
+      m = {m.significand << z, m.exponent - z};
+    }
     std::uint64_t bits = 0;
     if (!RoundToDouble(m, negative, &bits)) return sign | (std::uint64_t{0x7FF} << 52);
     return bits;
   }
 
-  static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
+  // The sum of two normal values when it is zero or normal.
+  [[gnu::always_inline]] static constexpr std::optional<Fields> AddInRange(Fields x, Fields y, bool subtract) noexcept {
+    const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
+    const bool swap = Magnitude(x) < Magnitude(y);
+    const Fields big = swap ? y : x, small = swap ? x : y;
+    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kNoQuantumLimit);
+    if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
+    const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
+    if (biased - 1 >= kMaxBiased - 1) return std::nullopt;
+    return Fields{r.significand, (swap ? sy : sx) | biased};
+  }
+
+  [[gnu::always_inline]] static constexpr Fields AddNormal(Fields x, Fields y, bool subtract) noexcept {
+    const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
+    const bool swap = Magnitude(x) < Magnitude(y);
+    const Fields big = swap ? y : x, small = swap ? x : y;
+    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kMinQuantum);
+    if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
+    return PackWithSign(swap ? sy : sx, r);
+  }
+
+  [[gnu::noinline]] static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool nx = Negative(x), ny = Negative(y) != subtract;
     if (IsSpecial(x) || IsSpecial(y)) {
@@ -167,16 +222,11 @@ class SoftwareExtended {
     const bool zx = IsZero(x), zy = IsZero(y);
     if (zx && zy) return Zero(nx && ny);
     if (zy) return x;
-    if (zx) return {y.significand, static_cast<std::uint16_t>((ny ? kSignBit : 0) | Biased(y))};
-    const bool swap = Magnitude(x) < Magnitude(y);
-    const Fields big = swap ? y : x, small = swap ? x : y;
-    const bool negative = swap ? ny : nx;
-    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), nx != ny, kMinQuantum);
-    if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
-    return Pack(negative, r);
+    if (zx) return {y.significand, static_cast<std::uint32_t>((ny ? kSignBit : 0) | Biased(y))};
+    return AddNormal(x, y, subtract);  // also right for subnormal operands
   }
 
-  static constexpr Fields Multiply(Fields x, Fields y) noexcept {
+  [[gnu::noinline]] static constexpr Fields Multiply(Fields x, Fields y) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool negative = Negative(x) != Negative(y);
     if (IsSpecial(x) || IsSpecial(y)) {
@@ -187,7 +237,7 @@ class SoftwareExtended {
     return Pack(negative, MultiplyMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
   }
 
-  static Fields Divide(Fields x, Fields y) noexcept {
+  [[gnu::noinline]] static Fields Divide(Fields x, Fields y) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool negative = Negative(x) != Negative(y);
     if (IsSpecial(x)) return IsSpecial(y) ? kDefaultNaN : Infinity(negative);

@@ -21,7 +21,7 @@ inline oracle::ExtendedBits BitsOf(solver::Extended value) {
   oracle::ExtendedBits bits;
   bits.significand = f.significand;
   bits.negative = (f.sign_exponent & 0x8000) != 0;
-  bits.biased_exponent = f.sign_exponent & 0x7FFF;
+  bits.biased_exponent = static_cast<std::uint16_t>(f.sign_exponent & 0x7FFF);
   return bits;
 }
 

@@ -38,8 +38,9 @@ long Pairs() {
 // The x87 memory layout on x86-64, used only on this side of the comparison.
 long double Hardware(Fields f) {
   unsigned char bytes[sizeof(long double)] = {};
+  const auto sign_exponent = static_cast<std::uint16_t>(f.sign_exponent);
   std::memcpy(bytes, &f.significand, 8);
-  std::memcpy(bytes + 8, &f.sign_exponent, 2);
+  std::memcpy(bytes + 8, &sign_exponent, 2);
   long double v;
   std::memcpy(&v, bytes, sizeof v);
   return v;
@@ -48,9 +49,11 @@ long double Hardware(Fields f) {
 Fields FieldsOfHardware(long double v) {
   unsigned char bytes[sizeof(long double)];
   std::memcpy(bytes, &v, sizeof bytes);
+  std::uint16_t sign_exponent;
   Fields f;
   std::memcpy(&f.significand, bytes, 8);
-  std::memcpy(&f.sign_exponent, bytes + 8, 2);
+  std::memcpy(&sign_exponent, bytes + 8, 2);
+  f.sign_exponent = sign_exponent;
   return f;
 }
 

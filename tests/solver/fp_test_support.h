@@ -28,7 +28,7 @@ struct ExtendedBits {
 
 inline ExtendedBits BitsOf(solver::Extended value) {
   const solver::soft::Fields f = solver::FieldsOf(value);
-  return {f.significand, f.sign_exponent};
+  return {f.significand, static_cast<std::uint16_t>(f.sign_exponent)};
 }
 
 inline std::uint64_t BitsOf(double value) {
