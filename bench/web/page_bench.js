@@ -66,12 +66,11 @@ async function main() {
     // Transfer: one visit in a fresh context, until the solver has loaded.
     const context = await browser.newContext();
     const page = await context.newPage();
-    const files = [];
-    page.on("response", async (r) => files.push([path.basename(new URL(r.url()).pathname) || "index.html", (await r.body()).length]));
     server.bytesSent = 0;
+    server.files = [];
     await page.goto(server.origin + "/", { waitUntil: "networkidle" });
-    await page.waitForTimeout(200);
-    files.sort((a, b) => b[1] - a[1]);
+    await page.waitForFunction(() => performance.getEntriesByName(location.origin + "/solver.wasm").length > 0);
+    const files = [...server.files].sort((a, b) => b[1] - a[1]);
     console.log("transfer: " + files.map(([n, b]) => `${n} ${b}`).join(", "));
     console.log(`transfer total ${server.bytesSent} bytes = ${(server.bytesSent / 1024).toFixed(1)} KiB (limit 150 KB)`);
 

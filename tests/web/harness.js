@@ -17,7 +17,8 @@ const TYPES = {
 };
 
 // Serves the files of dir (no listing, no subfolders). The answer counts
-// every body byte sent, so a page's total transfer can be read back.
+// every body byte sent, and each file's, so a page's total transfer can be
+// read back.
 function startServer(dir) {
   const server = http.createServer((request, response) => {
     const name = path.basename(decodeURIComponent(new URL(request.url, "http://x").pathname)) || "index.html";
@@ -29,6 +30,7 @@ function startServer(dir) {
         return;
       }
       server.bytesSent += body.length;
+      server.files.push([name, body.length]);
       response.writeHead(200, {
         "Content-Type": TYPES[path.extname(name)] || "application/octet-stream",
         "Content-Length": body.length,
@@ -38,6 +40,7 @@ function startServer(dir) {
     });
   });
   server.bytesSent = 0;
+  server.files = [];
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
       server.origin = "http://127.0.0.1:" + server.address().port;
