@@ -4,6 +4,7 @@
 // user would. WEB_DIR names the built page (scripts/web.sh --build DIR);
 // SCREENSHOT, when set, is where the filled page's picture is saved.
 const test = require("node:test");
+const { before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { startServer, launch } = require("./harness.js");
@@ -29,12 +30,12 @@ for (let i = 0; i < 12; ++i) LAYOUT.push(["Edit" + (i + 1), FIELD_LEFTS[i % 4], 
 let server;
 let browser;
 
-test.before(async () => {
+before(async () => {
   server = await startServer(WEB_DIR);
   browser = await launch();
 });
 
-test.after(async () => {
+after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
 });
