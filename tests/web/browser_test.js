@@ -305,9 +305,9 @@ test("every way of closing the data-error box keeps the answer and gives the foc
       const page = await openPage();
       await typeSystem(page, row("2 0 0 1 0 1 0 2 0 0 1 3"));
       await pressButton(page);
-      const before = await answerText(page);
+      const earlier = await answerText(page);
       const size = await rectOf(page, "Label5");
-      assert.equal(before, answer("0.5", 2, 3));
+      assert.equal(earlier, answer("0.5", 2, 3));
       await page.getByRole("textbox", { name: "a1", exact: true }).focus();
       await page.keyboard.type("x");
       await page.getByRole("button", { name: "Вычислить" }).focus();
@@ -327,7 +327,7 @@ test("every way of closing the data-error box keeps the answer and gives the foc
       await close(page);
       assert.equal(await boxOpen(page), false, "the box is closed");
       assert.equal(await focused(page), "Button1");
-      assert.equal(await answerText(page), before, "the earlier answer stays");
+      assert.equal(await answerText(page), earlier, "the earlier answer stays");
       assert.deepEqual(await rectOf(page, "Label5"), size, "and keeps its size");
       await page.keyboard.press("Enter");
       assert.equal(await boxOpen(page), true, "Enter at once solves again");
