@@ -178,6 +178,11 @@ constexpr Fields Pack(bool negative, Unpacked v) noexcept { return PackWithSign(
   return {f.significand, (biased == 0 ? 1 : biased) - kBiasPlus63};
 }
 
+// The same for a normal value (exponent field 1 ... 0x7FFE).
+[[gnu::always_inline]] constexpr Unpacked NormalMagnitudeOf(Fields f) noexcept {
+  return {f.significand, static_cast<std::int32_t>(f.sign_exponent & kMaxBiased) - kBiasPlus63};
+}
+
 // Precondition: a, b nonzero finite significands (any normalisation).
 constexpr Unpacked MultiplyMagnitudes(Unpacked a, Unpacked b, std::int32_t min_quantum) noexcept {
   const Wide p = MultiplyWide(a.significand, b.significand);

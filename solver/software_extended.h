@@ -57,7 +57,7 @@ class SoftwareExtended {
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      const Unpacked r = MultiplyNormalised(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kNoQuantumLimit);
+      const Unpacked r = MultiplyNormalised(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kNoQuantumLimit);
       if (const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63); biased - 1 < kMaxBiased - 1)
           [[likely]] {
         return FromFields({r.significand, ((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit) | biased});
@@ -68,7 +68,7 @@ class SoftwareExtended {
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
       return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
-                                     DivideMagnitudes(MagnitudeOf(x.fields_), MagnitudeOf(y.fields_), kMinQuantum)));
+                                     DivideMagnitudes(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kMinQuantum)));
     }
     return FromFields(Divide(x.fields_, y.fields_));
   }
@@ -196,7 +196,7 @@ class SoftwareExtended {
     const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
     const bool swap = Magnitude(x) < Magnitude(y);
     const Fields big = swap ? y : x, small = swap ? x : y;
-    const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kNoQuantumLimit);
+    const Unpacked r = AddMagnitudes(NormalMagnitudeOf(big), NormalMagnitudeOf(small), sx != sy, kNoQuantumLimit);
     if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
     const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
     if (biased - 1 >= kMaxBiased - 1) return std::nullopt;
