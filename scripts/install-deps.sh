@@ -34,7 +34,11 @@ test_packages=(
   debhelper lintian desktop-file-utils appstream
   gsettings-desktop-schemas libglib2.0-bin weston qt6-wayland
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
+  emscripten chromium nodejs
 )
+# npm: Debian's nodejs needs Debian's npm; NodeSource's nodejs brings its
+# own and conflicts with that package.
+if ! command -v npm >/dev/null 2>&1; then test_packages+=(npm); fi
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 
 case ${1:-} in

@@ -117,6 +117,22 @@ debian_package() {
   bash "$root/tests/package/installed_package_test.sh" "$deb"
 }
 
+web_page() {
+  # The page built with emscripten, its browser tests in Debian's chromium
+  # (playwright-core from the lock file, no browser download) and the
+  # WebAssembly solver against the companion of the main build.
+  local dir="$out/web" status=0
+  mkdir -p "$dir"
+  bash "$root/scripts/web.sh" --build "$dir/site" || return 1
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --prefix "$root/tests/web" >"$dir/npm.log" 2>&1 ||
+    { tail -n 20 "$dir/npm.log"; return 1; }
+  (cd "$root/tests/web" && WEB_DIR="$dir/site" node --test solver_module_test.js browser_test.js) >"$dir/browser.log" 2>&1 ||
+    status=$?
+  grep -E '^(not ok|# (tests|pass|fail))' "$dir/browser.log"
+  [[ $status -eq 0 ]] || { tail -n 60 "$dir/browser.log"; return 1; }
+  SOLVE3="$out/main/tools/solve3" bash "$root/tests/web/differential.sh" "$dir/site" "$dir/differential"
+}
+
 step "main build and tests (g++, -Werror)" main_build
 step "sanitizer build and tests (clang++, address + undefined)" sanitizer_build
 step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
@@ -124,6 +140,7 @@ step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
 step "whole suite with the integer extended arithmetic (g++, SOLVER_SOFT_EXTENDED=ON)" software_extended_build
 step "same digits from the x87 and the integer arithmetic, on x86-64, aarch64, riscv64, s390x (qemu)" \
   bash "$root/tests/determinism/cross_machines.sh" "$root" "$out/machines" 5000
+step "web page: WebAssembly build, browser tests, differential run" web_page
 step "fuzzing for 60 s" fuzz_bounded
 step "benchmarks still run" benchmarks_brief
 step "Debian package: built, lintian clean, installed, started, removed" debian_package

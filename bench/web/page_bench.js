@@ -1,0 +1,127 @@
+"use strict";
+// Size and speed of the web page in headless chromium:
+//  - the bytes a first visit transfers (every file the page loads);
+//  - navigation to the first paint of the filled layout, against a bare
+//    static page with the same 18 elements, no stylesheet and no script,
+//    fresh contexts, the two pages interleaved; medians and their ratio;
+//  - one solve in the page: the solver call alone and the whole button
+//    handler (solve and show), medians of batches.
+//
+// Usage: node page_bench.js WEB_DIR [RUNS]   (RUNS defaults to 21)
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { startServer, launch } = require("../../tests/web/harness.js");
+
+const median = (values) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+// The same 18 elements at the same places, styled inline.
+function barePage() {
+  const ops = "x+" + " ".repeat(12) + "y+" + " ".repeat(12) + "z=";
+  const at = (l, t, extra = "") => `style="position:absolute;left:${l}px;top:${t}px;${extra}"`;
+  const lefts = [40, 96, 144, 191];
+  const tops = [53, 101, 144];
+  const opTops = [56, 104, 147];
+  let body = `<p ${at(8, 8, "margin:0;width:251px;font-weight:bold;font-style:italic")}>` +
+    "Программа позволяет решить систему 3-х уравнений с 3-мя неизвестными:</p>\n";
+  for (let r = 0; r < 3; ++r) {
+    body += `<span ${at(72, opTops[r], "white-space:pre")}>${ops}</span>\n`;
+    for (let c = 0; c < 4; ++c) body += `<input ${at(lefts[c], tops[r], "width:26px;height:21px;box-sizing:border-box;padding:0")}>\n`;
+  }
+  body += `<output ${at(16, 184, "color:#f00;font:bold 13px/16px Tahoma,sans-serif")}></output>\n`;
+  body += `<button ${at(40, 296, "width:177px;height:41px")}>Вычислить</button>\n`;
+  return `<!DOCTYPE html>\n<html lang="ru"><head><meta charset="utf-8"><title>Система уравнений</title></head>\n` +
+    `<body style="margin:0;font:11px/13px Tahoma,sans-serif"><main style="position:relative;width:270px;height:345px;` +
+    `background:#a6caf0">\n${body}</main></body></html>\n`;
+}
+
+async function firstPaint(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 400, height: 400 } });
+  const page = await context.newPage();
+  await page.goto(url, { waitUntil: "load" });
+  const ms = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const find = () => performance.getEntriesByName("first-contentful-paint")[0];
+        const entry = find();
+        if (entry) return resolve(entry.startTime);
+        new PerformanceObserver(() => find() && resolve(find().startTime)).observe({ type: "paint", buffered: true });
+      }));
+  await context.close();
+  return ms;
+}
+
+async function main() {
+  const webDir = path.resolve(process.argv[2] || "build/web");
+  const runs = Number(process.argv[3] || 21);
+  const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), "bare-page-"));
+  fs.writeFileSync(path.join(bareDir, "index.html"), barePage());
+  const server = await startServer(webDir);
+  const bare = await startServer(bareDir);
+  const browser = await launch();
+  try {
+    // Transfer: one visit in a fresh context, until the solver has loaded.
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    server.bytesSent = 0;
+    server.files = [];
+    await page.goto(server.origin + "/", { waitUntil: "networkidle" });
+    await page.waitForFunction(() => performance.getEntriesByName(location.origin + "/solver.wasm").length > 0);
+    const files = [...server.files].sort((a, b) => b[1] - a[1]);
+    console.log("transfer: " + files.map(([n, b]) => `${n} ${b}`).join(", "));
+    console.log(`transfer total ${server.bytesSent} bytes = ${(server.bytesSent / 1024).toFixed(1)} KiB (limit 150 KB)`);
+
+    // One solve, in the page that just loaded.
+    const solveTimes = await page.evaluate(async () => {
+      const solve = await self.loadSolver(await (await fetch("solver.wasm")).arrayBuffer());
+      const texts = ["3", "0", "0", "1", "0", "1", "0", "1", "0", "0", "1", "1"];
+      const batch = 5000;
+      const perCall = [];
+      for (let b = 0; b < 15; ++b) {
+        const t = performance.now();
+        for (let i = 0; i < batch; ++i) solve(texts, ".");
+        perCall.push(((performance.now() - t) * 1000) / batch);
+      }
+      texts.forEach((v, i) => (document.getElementById("Edit" + (i + 1)).value = v));
+      const button = document.getElementById("Button1");
+      button.click();
+      const perClick = [];
+      for (let b = 0; b < 15; ++b) {
+        const t = performance.now();
+        for (let i = 0; i < 2000; ++i) button.click();
+        perClick.push(((performance.now() - t) * 1000) / 2000);
+      }
+      return { perCall, perClick, answer: document.getElementById("Label5").textContent };
+    });
+    await context.close();
+    console.log(`solve in the page: solver call median ${median(solveTimes.perCall).toFixed(2)} µs, ` +
+      `button handler (solve and show) median ${median(solveTimes.perClick).toFixed(2)} µs (limit 50 µs)`);
+
+    // First paint, interleaved.
+    const ours = [];
+    const bares = [];
+    await firstPaint(browser, server.origin + "/");  // warm the browser's own start-up paths
+    await firstPaint(browser, bare.origin + "/");
+    for (let i = 0; i < runs; ++i) {
+      ours.push(await firstPaint(browser, server.origin + "/"));
+      bares.push(await firstPaint(browser, bare.origin + "/"));
+    }
+    const ratio = median(ours) / median(bares);
+    const pairs = median(ours.map((v, i) => v / bares[i]));
+    console.log(`first contentful paint over ${runs} interleaved runs: page median ${median(ours).toFixed(1)} ms, ` +
+      `bare page median ${median(bares).toFixed(1)} ms, ratio ${ratio.toFixed(3)} (pairs' median ${pairs.toFixed(3)}; limit 1.5)`);
+  } finally {
+    await browser.close();
+    server.close();
+    bare.close();
+    fs.rmSync(bareDir, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
