@@ -69,7 +69,20 @@ for machine in aarch64 riscv64 s390x; do
     continue
   }
   dir="$work/build-$machine"
-  if ! ctest --test-dir "$dir" --no-tests=error -j "$jobs" >"$dir.ctest.log" 2>&1; then
+  # The host's compiled locales are in its own byte order, which a
+  # big-endian C library cannot read: the locales the tests need are
+  # compiled again in the target's order and found through LOCPATH.
+  locales=()
+  if [[ $machine == s390x ]]; then
+    mkdir -p "$work/locales-$machine"
+    for l in ru_RU de_DE; do
+      localedef --big-endian -c -i "$l" -f UTF-8 "$work/locales-$machine/$l.UTF-8" >/dev/null 2>&1 || true
+      [[ -d "$work/locales-$machine/$l.UTF-8" ]] || { echo "$machine: localedef --big-endian failed for $l"; status=1; }
+      ln -sfn "$l.UTF-8" "$work/locales-$machine/$l.utf8"
+    done
+    locales=(LOCPATH="$work/locales-$machine")
+  fi
+  if ! env "${locales[@]}" ctest --test-dir "$dir" --no-tests=error -j "$jobs" >"$dir.ctest.log" 2>&1; then
     echo "$machine: the unit tests failed under emulation:"
     grep -E 'Failed|\*\*\*|tests passed' "$dir.ctest.log" | tail -n 20
     status=1

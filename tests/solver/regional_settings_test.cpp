@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -207,7 +208,10 @@ TEST_F(RegionalSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
     EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
               static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
+  if (!skipped.empty()) {
+    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate("") << "; rows that need them:" << skipped;
+    GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
+  }
 }
 
 // The named locale by the same one-character rule as the environment.
@@ -295,7 +299,7 @@ TEST_F(RegionalSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
     const std::string target = std::string(directory) + "/" + row.name + ".UTF-8";
     const std::string build = std::string("sed 's/^decimal_point .*/decimal_point \"") + row.code_point + "\"/' " +
                               posix_source + " >" + source + " && localedef -c -i " + source + " -f UTF-8 " +
-                              target + " >/dev/null 2>&1; test -d " + target;
+                              (std::endian::native == std::endian::big ? "--big-endian " : "") + target + " >/dev/null 2>&1; test -d " + target;
     ASSERT_EQ(std::system(build.c_str()), 0) << build;
     for (const char* name : kVariables) unsetenv(name);
     Set("LOCPATH", directory);
