@@ -75,7 +75,7 @@ for machine in aarch64 riscv64 s390x; do
   locales=()
   if [[ $machine == s390x ]]; then
     mkdir -p "$work/locales-$machine"
-    for l in ru_RU de_DE; do
+    for l in ru_RU de_DE C; do
       localedef --big-endian -c -i "$l" -f UTF-8 "$work/locales-$machine/$l.UTF-8" >/dev/null 2>&1 || true
       [[ -d "$work/locales-$machine/$l.UTF-8" ]] || { echo "$machine: localedef --big-endian failed for $l"; status=1; }
       ln -sfn "$l.UTF-8" "$work/locales-$machine/$l.utf8"

@@ -53,27 +53,31 @@ std::string HowToGenerate(const std::string& locales) {
   } while (0)
 
 // Every variable that could take part in resolving a locale, saved and put
-// back, with the process-wide record, around each test.
+// back, with the process-wide record, around each test. LOCPATH (where the
+// compiled locales are) is saved and put back but kept: the cross-machine
+// check points it at locales compiled in the target's byte order.
 class RegionalSettingsTest : public ::testing::Test {
  protected:
-  static constexpr const char* kVariables[] = {"LC_ALL",   "LC_NUMERIC", "LANG",    "LC_CTYPE",
-                                               "LC_MONETARY", "LANGUAGE", "LOCPATH"};
+  static constexpr const char* kVariables[] = {"LC_ALL",      "LC_NUMERIC", "LANG",   "LC_CTYPE",
+                                               "LC_MONETARY", "LANGUAGE"};
+  static constexpr const char* kSaved[] = {"LC_ALL",      "LC_NUMERIC", "LANG",   "LC_CTYPE",
+                                           "LC_MONETARY", "LANGUAGE",   "LOCPATH"};
 
   void SetUp() override {
-    for (const char* name : kVariables) {
+    for (const char* name : kSaved) {
       const char* value = std::getenv(name);
       saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-      unsetenv(name);
     }
+    for (const char* name : kVariables) unsetenv(name);
     saved_settings_ = solver::CurrentRegionalNumberSettings();
   }
 
   void TearDown() override {
     for (std::size_t i = 0; i < saved_.size(); ++i) {
       if (saved_[i]) {
-        setenv(kVariables[i], saved_[i]->c_str(), 1);
+        setenv(kSaved[i], saved_[i]->c_str(), 1);
       } else {
-        unsetenv(kVariables[i]);
+        unsetenv(kSaved[i]);
       }
     }
     solver::SetRegionalNumberSettings(saved_settings_);
