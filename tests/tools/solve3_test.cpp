@@ -106,6 +106,24 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// Starts solve3 with these descriptors as its standard input, output and
+// (when not -1) error, under the test's environment; -1 when it cannot start.
+pid_t SpawnSolve3(int input, int output, int error = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  if (error != -1) posix_spawn_file_actions_adddup2(&actions, error, STDERR_FILENO);
+  std::vector<std::string> argv_strings{SOLVE3_PATH};
+  std::vector<std::string> env_strings = ChildEnvironment({});
+  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> envp = Pointers(env_strings);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 Result RunSolve3(const Launch& launch) {
   Result result;
   posix_spawn_file_actions_t actions;
@@ -438,17 +456,8 @@ TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
   ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<std::string> argv_strings{SOLVE3_PATH};
-  std::vector<std::string> env_strings = ChildEnvironment({});
-  std::vector<char*> argv = Pointers(argv_strings);
-  std::vector<char*> envp = Pointers(env_strings);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnSolve3(in[0], out[1]);
+  ASSERT_NE(pid, -1);
   close(in[0]);
   close(out[1]);
 
@@ -522,18 +531,8 @@ TEST(Solve3LongLines, MemoryStaysBoundedWhateverTheLineLength) {
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
     const int output_fd = MemoryFile("solve3-output");
     const int error_fd = MemoryFile("solve3-errors");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
-    std::vector<std::string> argv_strings{SOLVE3_PATH};
-    std::vector<std::string> env_strings = ChildEnvironment({});
-    std::vector<char*> argv = Pointers(argv_strings);
-    std::vector<char*> envp = Pointers(env_strings);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnSolve3(in[0], output_fd, error_fd);
+    ASSERT_NE(pid, -1);
     close(in[0]);
 
     const std::string block(std::size_t{1} << 20, c.fill);
@@ -567,17 +566,8 @@ TEST(Solve3Conversation, EachAnswerComesOutBeforeTheInputEnds) {
   int in[2], out[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<std::string> argv_strings{SOLVE3_PATH};
-  std::vector<std::string> env_strings = ChildEnvironment({});
-  std::vector<char*> argv = Pointers(argv_strings);
-  std::vector<char*> envp = Pointers(env_strings);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, SOLVE3_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnSolve3(in[0], out[1]);
+  ASSERT_NE(pid, -1);
   close(in[0]);
   close(out[1]);
 
