@@ -6,25 +6,12 @@
 
 namespace solver {
 
-namespace {
-constexpr std::uint64_t kExactLimit = 1844674407370955161u;  // floor((2^64 - 1) / 10)
-}  // namespace
-
 void CoefficientReader::AddDigit(unsigned d) noexcept {
   mantissa_seen_ = true;
   if (exact_) {
-    if (small_ < kExactLimit) {
-      small_ = small_ * 10 + d;
-      if (d != 0) {
-        stripped_ = small_;
-        trailing_zeros_ = 0;
-      } else if (small_ != 0) {
-        ++trailing_zeros_;
-      }
-      return;
-    }
+    if (digits_.Add(d)) return;
     exact_ = false;
-    accumulator_ = static_cast<Extended>(small_);  // exact: small_ < 2^64
+    accumulator_ = static_cast<Extended>(digits_.value());  // exact: below 2^64
   }
   accumulator_ = accumulator_ * 10;
   accumulator_ = accumulator_ + static_cast<Extended>(d);
@@ -125,12 +112,12 @@ std::optional<double> CoefficientReader::Finish() noexcept {
   std::int64_t decimal_exponent = (exponent_negative_ ? -exponent_ : exponent_) - fraction_digits_;
   if (decimal_exponent < -kScaleSaturation) decimal_exponent = -kScaleSaturation;  // the same zero
   const auto e = static_cast<std::int32_t>(decimal_exponent);
-  if (internal::OnIntegerPath(exact_, small_, e)) {
-    return internal::RoundIntegerPath(internal::IntegerPathMagnitude(small_, stripped_, trailing_zeros_, e),
-                                      negative_);
+  if (internal::OnIntegerPath(exact_, digits_.value(), e)) {
+    return internal::RoundIntegerPath(
+        internal::IntegerPathMagnitude(digits_.value(), digits_.stripped(), digits_.trailing_zeros(), e), negative_);
   }
   FloatingPointScope scope;
-  const Extended mantissa = exact_ ? static_cast<Extended>(small_) : accumulator_;
+  const Extended mantissa = exact_ ? static_cast<Extended>(digits_.value()) : accumulator_;
   return internal::RoundExtendedPath(internal::ExtendedPathValue(mantissa, e, negative_));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "solver/extended.h"
+#include "solver/read_number.h"
 #include "solver/utf8.h"
 
 namespace solver {
@@ -52,9 +53,7 @@ class CoefficientReader {
   // steps give it too); from the first digit that would leave that range
   // on, the Extended accumulator with its rounded steps.
   bool exact_ = true;
-  std::uint64_t small_ = 0;
-  std::uint64_t stripped_ = 0;  // small_ without its trailing zeros
-  std::int32_t trailing_zeros_ = 0;
+  internal::ExactDigits digits_;
   Extended accumulator_ = 0;
 };
 

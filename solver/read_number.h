@@ -19,6 +19,42 @@ namespace solver::internal {
 
 inline constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// The digits of a mantissa as one integer, as long as it is exact: while
+// the value stays below 2^64 the rounded steps acc * 10 + digit are exact in
+// Extended, so an integer register gives the same value. Shared by the
+// whole-text reading and the reading of a text piece by piece.
+class ExactDigits {
+ public:
+  // Takes the digit and gives true, or gives false and changes nothing when
+  // the digit could leave the exact range.
+  bool Add(unsigned d) noexcept {
+    // value_ < kLimit guarantees value_ * 10 + 9 < 2^64.
+    if (value_ >= kLimit) return false;
+    value_ = value_ * 10 + d;
+    // Zeros count only after a nonzero digit: then value_ grows tenfold
+    // with each, so there are at most 19 before it leaves this range,
+    // while leading zeros can come in any number.
+    if (d != 0) {
+      stripped_ = value_;
+      trailing_zeros_ = 0;
+    } else if (value_ != 0) {
+      ++trailing_zeros_;
+    }
+    return true;
+  }
+
+  std::uint64_t value() const noexcept { return value_; }
+  // value() without its trailing zero digits, and their count.
+  std::uint64_t stripped() const noexcept { return stripped_; }
+  std::int32_t trailing_zeros() const noexcept { return trailing_zeros_; }
+
+ private:
+  static constexpr std::uint64_t kLimit = 1844674407370955161u;  // floor((2^64 - 1) / 10)
+  std::uint64_t value_ = 0;
+  std::uint64_t stripped_ = 0;
+  std::int32_t trailing_zeros_ = 0;
+};
+
 // The mantissa: acc = acc * 10 + digit over all its digits, each operation
 // rounded to Extended. Every integer below 2^64 is exact in Extended, so
 // while the digits read so far stay below 2^64 those steps are exact and an
@@ -30,38 +66,24 @@ class Mantissa {
  public:
   void Add(const char* digit) noexcept {
     if (rest_ == nullptr) {
-      // small_ < kExactLimit guarantees small_ * 10 + 9 < 2^64.
-      if (small_ < kExactLimit) {
-        const unsigned d = static_cast<unsigned>(*digit - '0');
-        small_ = small_ * 10 + d;
-        // Zeros count only after a nonzero digit: then small_ grows tenfold
-        // with each, so there are at most 19 before it leaves this range,
-        // while leading zeros can come in any number.
-        if (d != 0) {
-          stripped_ = small_;
-          trailing_zeros_ = 0;
-        } else if (small_ != 0) {
-          ++trailing_zeros_;
-        }
-        return;
-      }
+      if (digits_.Add(static_cast<unsigned>(*digit - '0'))) return;
       rest_ = digit;
     }
     end_ = digit + 1;
   }
 
   bool exact() const noexcept { return rest_ == nullptr; }
-  std::uint64_t small() const noexcept { return small_; }
+  std::uint64_t small() const noexcept { return digits_.value(); }
   // small() without its trailing zero digits, and their count.
-  std::uint64_t stripped() const noexcept { return stripped_; }
-  std::int32_t trailing_zeros() const noexcept { return trailing_zeros_; }
+  std::uint64_t stripped() const noexcept { return digits_.stripped(); }
+  std::int32_t trailing_zeros() const noexcept { return digits_.trailing_zeros(); }
 
   // Precondition: a FloatingPointScope is active. Between rest_ and end_ only
   // digits and the separator can stand, and no byte of a separator is a
   // digit (a digit would have been read as one), so skipping non-digits
   // skips exactly the separator.
   Extended ExtendedValue() const noexcept {
-    Extended acc = static_cast<Extended>(small_);  // exact: small_ < 2^64
+    Extended acc = static_cast<Extended>(digits_.value());  // exact: below 2^64
     for (const char* p = rest_; p != end_; ++p) {
       if (!IsDigit(*p)) continue;
       acc = acc * 10;
@@ -71,11 +93,8 @@ class Mantissa {
   }
 
  private:
-  static constexpr std::uint64_t kExactLimit = 1844674407370955161u;  // floor((2^64 - 1) / 10)
-  std::uint64_t small_ = 0;
-  std::uint64_t stripped_ = 0;
-  std::int32_t trailing_zeros_ = 0;
-  const char* rest_ = nullptr;  // first digit not in small_
+  ExactDigits digits_;
+  const char* rest_ = nullptr;  // first digit not in digits_
   const char* end_ = nullptr;   // one past the last digit
 };
 
