@@ -66,7 +66,17 @@ software_extended_build() {
     -DSOLVER_SOFT_EXTENDED=ON >/dev/null &&
     cmake --build "$out/soft" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]' ;
   [[ ${PIPESTATUS[0]} -eq 0 ]] &&
-    ctest --test-dir "$out/soft" --output-on-failure --no-tests=error -j "$jobs"
+    ctest --test-dir "$out/soft" --output-on-failure --no-tests=error -j "$jobs" || return 1
+  # The six compiler and optimisation builds again on this arithmetic, and
+  # their output against the x87 builds' of the determinism step.
+  CMAKE_ARGS=-DSOLVER_SOFT_EXTENDED=ON bash "$root/tests/determinism/compare_builds.sh" "$root" "$out/determinism-soft" ||
+    return 1
+  if cmp -s "$out/determinism/output-g++--O0.txt" "$out/determinism-soft/output-g++--O0.txt"; then
+    echo "determinism: the integer arithmetic's builds give the x87 builds' output"
+  else
+    echo "determinism: FAILED: the integer arithmetic's output differs from the x87 builds'"
+    return 1
+  fi
 }
 
 benchmarks_brief() {

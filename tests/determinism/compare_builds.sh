@@ -9,7 +9,9 @@
 # exactly the answers and data errors that the corpus is built to give.
 #
 # Usage: compare_builds.sh SOURCE_DIR WORK_DIR [SYSTEMS]   (default 20000)
-# JOBS, when set, limits the parallel compile jobs (default: every core).
+# JOBS, when set, limits the parallel compile jobs (default: every core);
+# CMAKE_ARGS, when set, is added to every build's configuration (for
+# example -DSOLVER_SOFT_EXTENDED=ON for the integer extended arithmetic).
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
@@ -30,7 +32,8 @@ for compiler in g++ clang++; do
     name="$compiler ${flags}"
     dir="$work/build-${compiler}-${flags// /_}"
     cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compiler" \
-      -DCMAKE_CXX_FLAGS="$flags" -DSOLVER_BUILD_UI=OFF -DSOLVER_BUILD_TESTS=OFF -DSOLVER_WERROR=ON >/dev/null
+      -DCMAKE_CXX_FLAGS="$flags" -DSOLVER_BUILD_UI=OFF -DSOLVER_BUILD_TESTS=OFF -DSOLVER_WERROR=ON \
+      ${CMAKE_ARGS:-} >/dev/null
     cmake --build "$dir" --target solve3 -j "${JOBS:-$(nproc)}" >"$dir.log" 2>&1 || { echo "determinism: the $name build failed:"; tail -n 30 "$dir.log"; exit 1; }
     output="$work/output-${compiler}-${flags// /_}.txt"
     run=0
