@@ -149,7 +149,7 @@ step "same digits from g++ and clang++ at -O0, -O2, -O3 -march=native" \
   bash "$root/tests/determinism/compare_builds.sh" "$root" "$out/determinism"
 step "whole suite with the integer extended arithmetic (g++, SOLVER_SOFT_EXTENDED=ON)" software_extended_build
 step "same digits from the x87 and the integer arithmetic, on x86-64, aarch64, riscv64, s390x (qemu)" \
-  bash "$root/tests/determinism/cross_machines.sh" "$root" "$out/machines" 5000
+  bash "$root/tests/determinism/cross_machines.sh" "$root" "$out/machines"
 step "web page: WebAssembly build, browser tests, differential run" web_page
 step "fuzzing for 60 s" fuzz_bounded
 step "benchmarks still run" benchmarks_brief

@@ -6,12 +6,12 @@
 # the solver's unit tests under qemu-user; every build's companion answers
 # the same corpus, and its output must be byte for byte the reference's.
 #
-# Usage: cross_machines.sh SOURCE_DIR WORK_DIR [SYSTEMS]   (SYSTEMS defaults to 5000)
+# Usage: cross_machines.sh SOURCE_DIR WORK_DIR [SYSTEMS]   (SYSTEMS defaults to 20000)
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
 work=$2
-systems=${3:-5000}
+systems=${3:-20000}
 mkdir -p "$work"
 jobs=$(nproc)
 
