@@ -47,24 +47,21 @@ class SoftwareExtended {
       Fields r{};
       if (AddInRange(x.fields_, y.fields_, false, &r)) [[likely]] return FromFields(r);
     }
-    return FromFields(Add(x.fields_, y.fields_, false));
+    return FromFields(AddOutOfLine(x.fields_.significand, x.fields_.sign_exponent, y.fields_.significand, y.fields_.sign_exponent, false));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
       Fields r{};
       if (AddInRange(x.fields_, y.fields_, true, &r)) [[likely]] return FromFields(r);
     }
-    return FromFields(Add(x.fields_, y.fields_, true));
+    return FromFields(AddOutOfLine(x.fields_.significand, x.fields_.sign_exponent, y.fields_.significand, y.fields_.sign_exponent, true));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      const Unpacked r = MultiplyNormalised(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kNoQuantumLimit);
-      if (const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63); biased - 1 < kMaxBiased - 1)
-          [[likely]] {
-        return FromFields({r.significand, ((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit) | biased});
-      }
+      Fields r{};
+      if (MultiplyInRange(x.fields_, y.fields_, &r)) [[likely]] return FromFields(r);
     }
-    return FromFields(Multiply(x.fields_, y.fields_));
+    return FromFields(MultiplyOutOfLine(x.fields_.significand, x.fields_.sign_exponent, y.fields_.significand, y.fields_.sign_exponent));
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
     if (BothNormal(x.fields_, y.fields_)) [[likely]] {
@@ -174,6 +171,19 @@ class SoftwareExtended {
   }
 
   constexpr std::uint64_t ToDoubleBits() const noexcept {
+    // Within the normal doubles' exponents (-1022 ... 1023) the 11 lowest
+    // bits are dropped. Adding the rounded 53-bit significand, leading bit
+    // included, to the exponent field minus one gives the encoding; a
+    // carry of the rounding moves into the exponent and, from the largest
+    // binade, on to the infinity's encoding, which is the overflow's result.
+    const std::uint32_t biased = fields_.sign_exponent & kMaxBiased;
+    if (biased - (16383 - 1022) < 2046) [[likely]] {
+      const std::uint64_t kept = fields_.significand >> 11, rest = fields_.significand & 0x7FF;
+      // Up when rest is above 0x400, or 0x400 and kept odd.
+      const std::uint64_t up = (rest + (kept & 1) + 0x3FF) >> 11;
+      return (static_cast<std::uint64_t>(fields_.sign_exponent & kSignBit) << 48) |
+             ((static_cast<std::uint64_t>(biased - (16383 - 1022)) << 52) + kept + up);
+    }
     const bool negative = Negative(fields_);
     const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
     if (IsSpecial(fields_)) {
@@ -192,24 +202,92 @@ class SoftwareExtended {
     return bits;
   }
 
-  // The sum of two normal values when it is zero or normal; false when it
-  // overflows or underflows. Scalars throughout, so that nothing goes
-  // through memory.
-  [[gnu::always_inline]] static constexpr bool AddInRange(Fields x, Fields y, bool subtract, Fields* out) noexcept {
-    const std::uint32_t sx = x.sign_exponent & kSignBit;
-    const std::uint32_t sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
-    const std::uint32_t bx = x.sign_exponent & kMaxBiased, by = y.sign_exponent & kMaxBiased;
-    const bool swap = bx < by || (bx == by && x.significand < y.significand);
-    const Unpacked big{swap ? y.significand : x.significand, static_cast<std::int32_t>(swap ? by : bx) - kBiasPlus63};
-    const Unpacked small{swap ? x.significand : y.significand, static_cast<std::int32_t>(swap ? bx : by) - kBiasPlus63};
-    const Unpacked r = AddMagnitudes(big, small, sx != sy, kNoQuantumLimit);
-    if (r.significand == 0) {  // exact cancellation gives +0
-      *out = Zero(false);
-      return true;
+  // |x| < |y| for two finite values, from their exponent fields and
+  // significands: the encoding order.
+  [[gnu::always_inline]] static constexpr bool MagnitudeBelow(std::uint32_t bx, std::uint64_t mx, std::uint32_t by,
+                                                              std::uint64_t my) noexcept {
+#ifdef SOLVER_HAVE_UINT128
+    // One compare and one subtract with borrow, no branch.
+    return ((static_cast<unsigned __int128>(bx) << 64) | mx) < ((static_cast<unsigned __int128>(by) << 64) | my);
+#else
+    return bx < by || (bx == by && mx < my);
+#endif
+  }
+
+  // The rounding of high:low, normalised (bit 63 of high set), to high; a
+  // carry out of 64 bits moves to the exponent field. Up when low is above
+  // one half, or exactly one half and high is odd.
+  [[gnu::always_inline]] static constexpr void RoundNormalised(std::uint64_t& high, std::uint64_t low,
+                                                               std::uint32_t& biased) noexcept {
+    high += low > kTopBit - (high & 1) ? 1 : 0;
+    if (high == 0) [[unlikely]] {  // 2^64 = 2^63 * 2
+      high = kTopBit;
+      ++biased;
     }
-    const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
+  }
+
+  // The short ways for two normal operands, scalars throughout so that
+  // nothing goes through memory. Each gives false where its result would
+  // leave the normal range, or in a case it leaves to the general way.
+  //
+  // The product of two significands lies in [2^126, 2^128): at most a
+  // one-place shift, and the biased exponent is bx + by - 16383, one more
+  // when bit 127 is set. (As unsigned arithmetic an exponent below the range
+  // wraps to a large number, so one test catches both ends.)
+  [[gnu::always_inline]] static constexpr bool MultiplyInRange(Fields x, Fields y, Fields* out) noexcept {
+    const Wide p = MultiplyWide(x.significand, y.significand);
+    const bool top = (p.high >> 63) != 0;
+    std::uint64_t high = top ? p.high : (p.high << 1) | (p.low >> 63);
+    const std::uint64_t low = top ? p.low : p.low << 1;
+    std::uint32_t biased = (x.sign_exponent & kMaxBiased) + (y.sign_exponent & kMaxBiased) - 16383 + (top ? 1 : 0);
+    RoundNormalised(high, low, biased);
     if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = Fields{r.significand, (swap ? sy : sx) | biased};
+    *out = Fields{high, ((x.sign_exponent ^ y.sign_exponent) & kSignBit) | biased};
+    return true;
+  }
+
+  // The sum: the smaller magnitude aligned to the larger one's exponent,
+  // exactly in 128 bits as long as the exponents differ by less than 64
+  // (further apart it is left to the general way). An exact cancellation
+  // gives +0.
+  [[gnu::always_inline]] static constexpr bool AddInRange(Fields x, Fields y, bool subtract, Fields* out) noexcept {
+    const std::uint32_t sy_flipped = y.sign_exponent ^ (subtract ? kSignBit : 0);
+    const std::uint32_t bx = x.sign_exponent & kMaxBiased, by = y.sign_exponent & kMaxBiased;
+    const bool swap = MagnitudeBelow(bx, x.significand, by, y.significand);
+    const std::uint64_t big = swap ? y.significand : x.significand, small = swap ? x.significand : y.significand;
+    std::uint32_t biased = swap ? by : bx;
+    const std::uint32_t d = swap ? by - bx : bx - by;
+    const std::uint32_t sign = (swap ? sy_flipped : x.sign_exponent) & kSignBit;
+    if (d >= 64) [[unlikely]] return false;
+    // Two shifts so that d = 0 gives 0, not a shift by 64.
+    const std::uint64_t bh = small >> d, bl = (small << 1) << (63 - d);
+    std::uint64_t high, low;
+    if (((x.sign_exponent ^ sy_flipped) & kSignBit) == 0) {
+      low = bl;  // big's low half is zero
+      high = big + bh;
+      if (high < bh) {  // a carry out of 64 bits: halve, keeping a sticky bit
+        low = (low >> 1) | (high << 63) | (low & 1);
+        high = (high >> 1) | kTopBit;
+        ++biased;
+      }
+    } else {
+      low = 0 - bl;
+      high = big - bh - (bl != 0 ? 1 : 0);
+      if ((high >> 63) == 0) {
+        if (high == 0) [[unlikely]] {
+          if (low != 0) return false;
+          *out = Zero(false);
+          return true;
+        }
+        const int z = std::countl_zero(high);  // 1 ... 63
+        high = (high << z) | (low >> (64 - z));
+        low <<= z;
+        biased -= static_cast<std::uint32_t>(z);
+      }
+    }
+    RoundNormalised(high, low, biased);
+    if (biased - 1 >= kMaxBiased - 1) return false;
+    *out = Fields{high, sign | biased};
     return true;
   }
 
@@ -222,7 +300,7 @@ class SoftwareExtended {
     return PackWithSign(swap ? sy : sx, r);
   }
 
-  [[gnu::noinline]] static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
+  static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool nx = Negative(x), ny = Negative(y) != subtract;
     if (IsSpecial(x) || IsSpecial(y)) {
@@ -236,7 +314,7 @@ class SoftwareExtended {
     return AddNormal(x, y, subtract);  // also right for subnormal operands
   }
 
-  [[gnu::noinline]] static constexpr Fields Multiply(Fields x, Fields y) noexcept {
+  static constexpr Fields Multiply(Fields x, Fields y) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool negative = Negative(x) != Negative(y);
     if (IsSpecial(x) || IsSpecial(y)) {
@@ -245,6 +323,18 @@ class SoftwareExtended {
     }
     if (IsZero(x) || IsZero(y)) return Zero(negative);
     return Pack(negative, MultiplyMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
+  }
+
+  // The general ways, out of line and with the fields as separate
+  // arguments: passed as structures, each value's sign and exponent word
+  // would go through memory on the way to the call.
+  [[gnu::noinline]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
+                                                         std::uint32_t ey, bool subtract) noexcept {
+    return Add({mx, ex}, {my, ey}, subtract);
+  }
+  [[gnu::noinline]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
+                                                              std::uint32_t ey) noexcept {
+    return Multiply({mx, ex}, {my, ey});
   }
 
   [[gnu::noinline]] static Fields Divide(Fields x, Fields y) noexcept {
