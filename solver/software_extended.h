@@ -328,11 +328,11 @@ class SoftwareExtended {
   // The general ways, out of line and with the fields as separate
   // arguments: passed as structures, each value's sign and exponent word
   // would go through memory on the way to the call.
-  [[gnu::noinline]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
+  [[gnu::noinline, gnu::cold]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
                                                          std::uint32_t ey, bool subtract) noexcept {
     return Add({mx, ex}, {my, ey}, subtract);
   }
-  [[gnu::noinline]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
+  [[gnu::noinline, gnu::cold]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
                                                               std::uint32_t ey) noexcept {
     return Multiply({mx, ex}, {my, ey});
   }
