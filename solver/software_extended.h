@@ -17,25 +17,23 @@ namespace solver::soft {
 
 class SoftwareExtended {
  public:
-  constexpr SoftwareExtended() noexcept : fields_{0, 0} {}
+  constexpr SoftwareExtended() noexcept : significand_(0), biased_(0), sign_(0) {}
   // Widening is exact.
-  constexpr SoftwareExtended(double value) noexcept : fields_(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
+  constexpr SoftwareExtended(double value) noexcept : SoftwareExtended(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
   template <std::integral T>
-  constexpr SoftwareExtended(T value) noexcept : fields_(FromInteger(value)) {}
+  constexpr SoftwareExtended(T value) noexcept : SoftwareExtended(FromFields(FromInteger(value))) {}
 
   static constexpr SoftwareExtended FromFields(Fields f) noexcept {
-    SoftwareExtended x;
-    x.fields_ = f;
-    return x;
+    return SoftwareExtended(f.significand, f.sign_exponent & kMaxBiased, f.sign_exponent & kSignBit);
   }
-  constexpr Fields fields() const noexcept { return fields_; }
+  constexpr Fields fields() const noexcept { return {significand_, sign_ | biased_}; }
 
   // The rounding to double: to nearest, ties to even, gradual underflow,
   // overflow to infinity; a NaN keeps its sign and the top of its payload.
   explicit constexpr operator double() const noexcept { return std::bit_cast<double>(ToDoubleBits()); }
 
   friend constexpr SoftwareExtended operator-(SoftwareExtended x) noexcept {
-    x.fields_.sign_exponent ^= kSignBit;
+    x.sign_ ^= kSignBit;
     return x;
   }
   // Normal operands with a normal result take the short way, inline: the
@@ -43,40 +41,34 @@ class SoftwareExtended {
   // in range. Everything else (zeros, subnormals, infinities, NaNs, and
   // results that overflow or underflow) is computed again the general way.
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      Fields r{};
-      if (AddInRange(x.fields_, y.fields_, false, &r)) [[likely]] return FromFields(r);
-    }
-    return FromFields(AddOutOfLine(x.fields_.significand, x.fields_.sign_exponent, y.fields_.significand, y.fields_.sign_exponent, false));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && AddInRange(x, y, 0, &r)) [[likely]] return r;
+    return FromFields(AddOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_, false));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      Fields r{};
-      if (AddInRange(x.fields_, y.fields_, true, &r)) [[likely]] return FromFields(r);
-    }
-    return FromFields(AddOutOfLine(x.fields_.significand, x.fields_.sign_exponent, y.fields_.significand, y.fields_.sign_exponent, true));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && AddInRange(x, y, kSignBit, &r)) [[likely]] return r;
+    return FromFields(AddOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_, true));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      Fields r{};
-      if (MultiplyInRange(x.fields_, y.fields_, &r)) [[likely]] return FromFields(r);
-    }
-    return FromFields(MultiplyOutOfLine(x.fields_.significand, x.fields_.sign_exponent, y.fields_.significand, y.fields_.sign_exponent));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && MultiplyInRange(x, y, &r)) [[likely]] return r;
+    return FromFields(MultiplyOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_));
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
-                                     DivideMagnitudes<true>(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kMinQuantum)));
+    if (BothNormal(x, y)) [[likely]] {
+      return FromFields(PackWithSign(x.sign_ ^ y.sign_, DivideMagnitudes<true>(NormalMagnitudeOf(x.fields()),
+                                                                               NormalMagnitudeOf(y.fields()), kMinQuantum)));
     }
-    return FromFields(Divide(x.fields_, y.fields_));
+    return FromFields(Divide(x.fields(), y.fields()));
   }
 
   // Comparisons as IEEE orders values: a NaN is unordered, the zeros equal.
   friend constexpr bool operator==(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return !IsNaN(x.fields_) && !IsNaN(y.fields_) && Key(x.fields_) == Key(y.fields_);
+    return !IsNaN(x.fields()) && !IsNaN(y.fields()) && Key(x.fields()) == Key(y.fields());
   }
   friend constexpr bool operator<(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return !IsNaN(x.fields_) && !IsNaN(y.fields_) && Less(x.fields_, y.fields_);
+    return !IsNaN(x.fields()) && !IsNaN(y.fields()) && Less(x.fields(), y.fields());
   }
   friend constexpr bool operator>(SoftwareExtended x, SoftwareExtended y) noexcept { return y < x; }
   friend constexpr bool operator<=(SoftwareExtended x, SoftwareExtended y) noexcept { return x < y || x == y; }
@@ -99,8 +91,8 @@ class SoftwareExtended {
   static constexpr bool IsZero(Fields f) noexcept { return Biased(f) == 0 && f.significand == 0; }
   // Exponent field neither 0 (zeros, subnormals) nor 0x7FFF; the leading
   // bit of such a value is always set.
-  [[gnu::always_inline]] static constexpr bool BothNormal(Fields x, Fields y) noexcept {
-    return ((x.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1 && ((y.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1;
+  [[gnu::always_inline]] static constexpr bool BothNormal(SoftwareExtended x, SoftwareExtended y) noexcept {
+    return x.biased_ - 1 < kMaxBiased - 1 && y.biased_ - 1 < kMaxBiased - 1;
   }
   static constexpr Fields Infinity(bool negative) noexcept {
     return {kTopBit, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
@@ -139,12 +131,15 @@ class SoftwareExtended {
     return a.negative ? b.magnitude < a.magnitude : a.magnitude < b.magnitude;
   }
 
-  static constexpr Fields FromDouble(std::uint64_t bits) noexcept {
+  static constexpr SoftwareExtended FromDouble(std::uint64_t bits) noexcept {
     const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     if (biased - 1 < 0x7FE) [[likely]] {  // normal
-      return {(bits << 11) | kTopBit,
-              static_cast<std::uint32_t>(((bits >> 63) != 0 ? kSignBit : 0) | (biased + 16383 - 1023))};
+      return SoftwareExtended((bits << 11) | kTopBit, biased + 16383 - 1023, static_cast<std::uint32_t>(bits >> 48) & kSignBit);
     }
+    return FromFields(FromSpecialDouble(bits));
+  }
+  // Zeros, subnormals, infinities and NaNs.
+  static constexpr Fields FromSpecialDouble(std::uint64_t bits) noexcept {
     const bool negative = (bits >> 63) != 0;
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     if (magnitude == 0) return Zero(negative);
@@ -176,23 +171,24 @@ class SoftwareExtended {
     // included, to the exponent field minus one gives the encoding; a
     // carry of the rounding moves into the exponent and, from the largest
     // binade, on to the infinity's encoding, which is the overflow's result.
-    const std::uint32_t biased = fields_.sign_exponent & kMaxBiased;
+    const std::uint32_t biased = biased_;
     if (biased - (16383 - 1022) < 2046) [[likely]] {
-      const std::uint64_t kept = fields_.significand >> 11, rest = fields_.significand & 0x7FF;
+      const std::uint64_t kept = significand_ >> 11, rest = significand_ & 0x7FF;
       // Up when rest is above 0x400, or 0x400 and kept odd.
       const std::uint64_t up = (rest + (kept & 1) + 0x3FF) >> 11;
-      return (static_cast<std::uint64_t>(fields_.sign_exponent & kSignBit) << 48) |
+      return (static_cast<std::uint64_t>(sign_) << 48) |
              ((static_cast<std::uint64_t>(biased - (16383 - 1022)) << 52) + kept + up);
     }
-    const bool negative = Negative(fields_);
+    const Fields f = fields();
+    const bool negative = Negative(f);
     const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
-    if (IsSpecial(fields_)) {
-      const std::uint64_t payload = (fields_.significand << 1) >> 12;
-      if (payload == 0 && (fields_.significand << 1) == 0) return sign | (std::uint64_t{0x7FF} << 52);
+    if (IsSpecial(f)) {
+      const std::uint64_t payload = (f.significand << 1) >> 12;
+      if (payload == 0 && (f.significand << 1) == 0) return sign | (std::uint64_t{0x7FF} << 52);
       return sign | (std::uint64_t{0x7FF} << 52) | payload | (std::uint64_t{1} << 51);
     }
-    if (fields_.significand == 0) return sign;
-    Unpacked m = MagnitudeOf(fields_);
+    if (f.significand == 0) return sign;
+    Unpacked m = MagnitudeOf(f);
     if ((m.significand & kTopBit) == 0) {  // subnormal
       const int z = std::countl_zero(m.significand);
       m = {m.significand << z, m.exponent - z};
@@ -234,35 +230,37 @@ class SoftwareExtended {
   // one-place shift, and the biased exponent is bx + by - 16383, one more
   // when bit 127 is set. (As unsigned arithmetic an exponent below the range
   // wraps to a large number, so one test catches both ends.)
-  [[gnu::always_inline]] static constexpr bool MultiplyInRange(Fields x, Fields y, Fields* out) noexcept {
-    const Wide p = MultiplyWide(x.significand, y.significand);
+  [[gnu::always_inline]] static constexpr bool MultiplyInRange(SoftwareExtended x, SoftwareExtended y,
+                                                               SoftwareExtended* out) noexcept {
+    const Wide p = MultiplyWide(x.significand_, y.significand_);
     const bool top = (p.high >> 63) != 0;
     std::uint64_t high = top ? p.high : (p.high << 1) | (p.low >> 63);
     const std::uint64_t low = top ? p.low : p.low << 1;
-    std::uint32_t biased = (x.sign_exponent & kMaxBiased) + (y.sign_exponent & kMaxBiased) - 16383 + (top ? 1 : 0);
+    std::uint32_t biased = x.biased_ + y.biased_ - 16383 + (top ? 1 : 0);
     RoundNormalised(high, low, biased);
     if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = Fields{high, ((x.sign_exponent ^ y.sign_exponent) & kSignBit) | biased};
+    *out = SoftwareExtended(high, biased, x.sign_ ^ y.sign_);
     return true;
   }
 
-  // The sum: the smaller magnitude aligned to the larger one's exponent,
-  // exactly in 128 bits as long as the exponents differ by less than 64
-  // (further apart it is left to the general way). An exact cancellation
-  // gives +0.
-  [[gnu::always_inline]] static constexpr bool AddInRange(Fields x, Fields y, bool subtract, Fields* out) noexcept {
-    const std::uint32_t sy_flipped = y.sign_exponent ^ (subtract ? kSignBit : 0);
-    const std::uint32_t bx = x.sign_exponent & kMaxBiased, by = y.sign_exponent & kMaxBiased;
-    const bool swap = MagnitudeBelow(bx, x.significand, by, y.significand);
-    const std::uint64_t big = swap ? y.significand : x.significand, small = swap ? x.significand : y.significand;
+  // The sum (flip 0) or difference (flip kSignBit): the smaller magnitude
+  // aligned to the larger one's exponent, exactly in 128 bits as long as the
+  // exponents differ by less than 64 (further apart it is left to the
+  // general way). An exact cancellation gives +0.
+  [[gnu::always_inline]] static constexpr bool AddInRange(SoftwareExtended x, SoftwareExtended y, std::uint32_t flip,
+                                                          SoftwareExtended* out) noexcept {
+    const std::uint32_t sy = y.sign_ ^ flip;
+    const std::uint32_t bx = x.biased_, by = y.biased_;
+    const bool swap = MagnitudeBelow(bx, x.significand_, by, y.significand_);
+    const std::uint64_t big = swap ? y.significand_ : x.significand_, small = swap ? x.significand_ : y.significand_;
     std::uint32_t biased = swap ? by : bx;
     const std::uint32_t d = swap ? by - bx : bx - by;
-    const std::uint32_t sign = (swap ? sy_flipped : x.sign_exponent) & kSignBit;
+    const std::uint32_t sign = swap ? sy : x.sign_;
     if (d >= 64) [[unlikely]] return false;
     // Two shifts so that d = 0 gives 0, not a shift by 64.
     const std::uint64_t bh = small >> d, bl = (small << 1) << (63 - d);
     std::uint64_t high, low;
-    if (((x.sign_exponent ^ sy_flipped) & kSignBit) == 0) {
+    if (x.sign_ == sy) {
       low = bl;  // big's low half is zero
       high = big + bh;
       if (high < bh) {  // a carry out of 64 bits: halve, keeping a sticky bit
@@ -276,7 +274,7 @@ class SoftwareExtended {
       if ((high >> 63) == 0) {
         if (high == 0) [[unlikely]] {
           if (low != 0) return false;
-          *out = Zero(false);
+          *out = SoftwareExtended();
           return true;
         }
         const int z = std::countl_zero(high);  // 1 ... 63
@@ -287,7 +285,7 @@ class SoftwareExtended {
     }
     RoundNormalised(high, low, biased);
     if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = Fields{high, sign | biased};
+    *out = SoftwareExtended(high, biased, sign);
     return true;
   }
 
@@ -347,7 +345,14 @@ class SoftwareExtended {
     return Pack(negative, DivideMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
   }
 
-  Fields fields_;
+  // From the parts: biased exponent 0 ... 0x7FFF, sign 0 or kSignBit.
+  constexpr SoftwareExtended(std::uint64_t significand, std::uint32_t biased, std::uint32_t sign) noexcept
+      : significand_(significand), biased_(biased), sign_(sign) {}
+
+  // The fields, kept apart so that the short ways need no masking.
+  std::uint64_t significand_;
+  std::uint32_t biased_;
+  std::uint32_t sign_;
 };
 
 }  // namespace solver::soft
