@@ -263,8 +263,8 @@ class SoftwareExtended {
     if (x.sign_ == sy) {
       low = bl;  // big's low half is zero
       high = big + bh;
-      if (high < bh) {  // a carry out of 64 bits: halve, keeping a sticky bit
-        low = (low >> 1) | (high << 63) | (low & 1);
+      if (high < bh) {  // a carry out of 64 bits: halve (low's lowest bit is 0, bl being small << (64 - d))
+        low = (low >> 1) | (high << 63);
         high = (high >> 1) | kTopBit;
         ++biased;
       }
