@@ -244,9 +244,8 @@ class SoftwareExtended {
   }
 
   // The sum (flip 0) or difference (flip kSignBit): the smaller magnitude
-  // aligned to the larger one's exponent, exactly in 128 bits as long as the
-  // exponents differ by less than 64 (further apart it is left to the
-  // general way). An exact cancellation gives +0.
+  // aligned to the larger one's exponent in 128 bits, exactly when the
+  // exponents differ by less than 64. An exact cancellation gives +0.
   [[gnu::always_inline]] static constexpr bool AddInRange(SoftwareExtended x, SoftwareExtended y, std::uint32_t flip,
                                                           SoftwareExtended* out) noexcept {
     const std::uint32_t sy = y.sign_ ^ flip;
@@ -256,14 +255,23 @@ class SoftwareExtended {
     std::uint32_t biased = swap ? by : bx;
     const std::uint32_t d = swap ? by - bx : bx - by;
     const std::uint32_t sign = swap ? sy : x.sign_;
-    if (d >= 64) [[unlikely]] return false;
-    // Two shifts so that d = 0 gives 0, not a shift by 64.
-    const std::uint64_t bh = small >> d, bl = (small << 1) << (63 - d);
+    std::uint64_t bh, bl;
+    if (d < 64) [[likely]] {
+      // Two shifts so that d = 0 gives 0, not a shift by 64.
+      bh = small >> d, bl = (small << 1) << (63 - d);
+    } else {
+      // Far apart: the bits shifted out below 2^-128 of big's scale kept as
+      // a sticky bit.
+      bh = 0;
+      bl = d == 64 ? small : d < 128 ? (small >> (d - 64)) | ((small << (128 - d)) != 0 ? 1 : 0) : 1;
+    }
     std::uint64_t high, low;
     if (x.sign_ == sy) {
       low = bl;  // big's low half is zero
       high = big + bh;
-      if (high < bh) {  // a carry out of 64 bits: halve (low's lowest bit is 0, bl being small << (64 - d))
+      if (high < bh) {  // a carry out of 64 bits: halve
+        // Only with d < 64, where bl = small << (64 - d) has its lowest bit
+        // 0: nothing is lost.
         low = (low >> 1) | (high << 63);
         high = (high >> 1) | kTopBit;
         ++biased;
