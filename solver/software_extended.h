@@ -56,10 +56,8 @@ class SoftwareExtended {
     return FromFields(MultiplyOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_));
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x, y)) [[likely]] {
-      return FromFields(PackWithSign(x.sign_ ^ y.sign_, DivideMagnitudes<true>(NormalMagnitudeOf(x.fields()),
-                                                                               NormalMagnitudeOf(y.fields()), kMinQuantum)));
-    }
+    SoftwareExtended r;
+    if (BothNormal(x, y) && DivideInRange(x, y, &r)) [[likely]] return r;
     return FromFields(Divide(x.fields(), y.fields()));
   }
 
@@ -240,6 +238,29 @@ class SoftwareExtended {
     RoundNormalised(high, low, biased);
     if (biased - 1 >= kMaxBiased - 1) return false;
     *out = SoftwareExtended(high, biased, x.sign_ ^ y.sign_);
+    return true;
+  }
+
+  // The quotient of two significands, scaled by 2^63 or 2^64 so that it
+  // lies in [2^63, 2^64): the biased exponent is bx - by + 16383, one less
+  // for the larger scaling. Only where the remainder lies against half the
+  // divisor decides the rounding. (An exact half cannot occur, but is
+  // rounded right anyway.)
+  [[gnu::always_inline]] static bool DivideInRange(SoftwareExtended x, SoftwareExtended y, SoftwareExtended* out) noexcept {
+    const bool below = x.significand_ < y.significand_;
+    const std::uint64_t high = below ? x.significand_ : x.significand_ >> 1;
+    const std::uint64_t low = below ? 0 : x.significand_ << 63;
+    std::uint64_t remainder;
+    std::uint64_t q = DivideWide(high, low, y.significand_, &remainder);
+    std::uint32_t biased = x.biased_ - y.biased_ + 16383 - (below ? 1 : 0);
+    const std::uint64_t complement = y.significand_ - remainder;
+    q += remainder > complement || (remainder == complement && (q & 1) != 0) ? 1 : 0;
+    if (q == 0) [[unlikely]] {  // 2^64 = 2^63 * 2
+      q = kTopBit;
+      ++biased;
+    }
+    if (biased - 1 >= kMaxBiased - 1) return false;
+    *out = SoftwareExtended(q, biased, x.sign_ ^ y.sign_);
     return true;
   }
 
