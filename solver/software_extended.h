@@ -19,7 +19,8 @@ class SoftwareExtended {
  public:
   constexpr SoftwareExtended() noexcept : significand_(0), biased_(0), sign_(0) {}
   // Widening is exact.
-  constexpr SoftwareExtended(double value) noexcept : SoftwareExtended(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
+  constexpr SoftwareExtended(double value) noexcept
+      : SoftwareExtended(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
   template <std::integral T>
   constexpr SoftwareExtended(T value) noexcept : SoftwareExtended(FromFields(FromInteger(value))) {}
 
@@ -132,7 +133,8 @@ class SoftwareExtended {
   static constexpr SoftwareExtended FromDouble(std::uint64_t bits) noexcept {
     const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     if (biased - 1 < 0x7FE) [[likely]] {  // normal
-      return SoftwareExtended((bits << 11) | kTopBit, biased + 16383 - 1023, static_cast<std::uint32_t>(bits >> 48) & kSignBit);
+      return SoftwareExtended((bits << 11) | kTopBit, biased + 16383 - 1023,
+                              static_cast<std::uint32_t>(bits >> 48) & kSignBit);
     }
     return FromFields(FromSpecialDouble(bits));
   }
@@ -246,7 +248,8 @@ class SoftwareExtended {
   // for the larger scaling. Only where the remainder lies against half the
   // divisor decides the rounding. (An exact half cannot occur, but is
   // rounded right anyway.)
-  [[gnu::always_inline]] static bool DivideInRange(SoftwareExtended x, SoftwareExtended y, SoftwareExtended* out) noexcept {
+  [[gnu::always_inline]] static bool DivideInRange(SoftwareExtended x, SoftwareExtended y,
+                                                   SoftwareExtended* out) noexcept {
     const bool below = x.significand_ < y.significand_;
     const std::uint64_t high = below ? x.significand_ : x.significand_ >> 1;
     const std::uint64_t low = below ? 0 : x.significand_ << 63;
@@ -355,12 +358,13 @@ class SoftwareExtended {
   // The general ways, out of line and with the fields as separate
   // arguments: passed as structures, each value's sign and exponent word
   // would go through memory on the way to the call.
-  [[gnu::noinline, gnu::cold]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
-                                                         std::uint32_t ey, bool subtract) noexcept {
+  [[gnu::noinline, gnu::cold]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                    std::uint64_t my, std::uint32_t ey,
+                                                                    bool subtract) noexcept {
     return Add({mx, ex}, {my, ey}, subtract);
   }
-  [[gnu::noinline, gnu::cold]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex, std::uint64_t my,
-                                                              std::uint32_t ey) noexcept {
+  [[gnu::noinline, gnu::cold]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                         std::uint64_t my, std::uint32_t ey) noexcept {
     return Multiply({mx, ex}, {my, ey});
   }
 
