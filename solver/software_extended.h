@@ -17,25 +17,24 @@ namespace solver::soft {
 
 class SoftwareExtended {
  public:
-  constexpr SoftwareExtended() noexcept : fields_{0, 0} {}
+  constexpr SoftwareExtended() noexcept : significand_(0), biased_(0), sign_(0) {}
   // Widening is exact.
-  constexpr SoftwareExtended(double value) noexcept : fields_(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
+  constexpr SoftwareExtended(double value) noexcept
+      : SoftwareExtended(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
   template <std::integral T>
-  constexpr SoftwareExtended(T value) noexcept : fields_(FromInteger(value)) {}
+  constexpr SoftwareExtended(T value) noexcept : SoftwareExtended(FromFields(FromInteger(value))) {}
 
   static constexpr SoftwareExtended FromFields(Fields f) noexcept {
-    SoftwareExtended x;
-    x.fields_ = f;
-    return x;
+    return SoftwareExtended(f.significand, f.sign_exponent & kMaxBiased, f.sign_exponent & kSignBit);
   }
-  constexpr Fields fields() const noexcept { return fields_; }
+  constexpr Fields fields() const noexcept { return {significand_, sign_ | biased_}; }
 
   // The rounding to double: to nearest, ties to even, gradual underflow,
   // overflow to infinity; a NaN keeps its sign and the top of its payload.
   explicit constexpr operator double() const noexcept { return std::bit_cast<double>(ToDoubleBits()); }
 
   friend constexpr SoftwareExtended operator-(SoftwareExtended x) noexcept {
-    x.fields_.sign_exponent ^= kSignBit;
+    x.sign_ ^= kSignBit;
     return x;
   }
   // Normal operands with a normal result take the short way, inline: the
@@ -43,43 +42,32 @@ class SoftwareExtended {
   // in range. Everything else (zeros, subnormals, infinities, NaNs, and
   // results that overflow or underflow) is computed again the general way.
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      Fields r{};
-      if (AddInRange(x.fields_, y.fields_, false, &r)) [[likely]] return FromFields(r);
-    }
-    return FromFields(Add(x.fields_, y.fields_, false));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && AddInRange(x, y, 0, &r)) [[likely]] return r;
+    return FromFields(AddOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_, false));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      Fields r{};
-      if (AddInRange(x.fields_, y.fields_, true, &r)) [[likely]] return FromFields(r);
-    }
-    return FromFields(Add(x.fields_, y.fields_, true));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && AddInRange(x, y, kSignBit, &r)) [[likely]] return r;
+    return FromFields(AddOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_, true));
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      const Unpacked r = MultiplyNormalised(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kNoQuantumLimit);
-      if (const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63); biased - 1 < kMaxBiased - 1)
-          [[likely]] {
-        return FromFields({r.significand, ((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit) | biased});
-      }
-    }
-    return FromFields(Multiply(x.fields_, y.fields_));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && MultiplyInRange(x, y, &r)) [[likely]] return r;
+    return FromFields(MultiplyOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_));
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
-    if (BothNormal(x.fields_, y.fields_)) [[likely]] {
-      return FromFields(PackWithSign((x.fields_.sign_exponent ^ y.fields_.sign_exponent) & kSignBit,
-                                     DivideMagnitudes<true>(NormalMagnitudeOf(x.fields_), NormalMagnitudeOf(y.fields_), kMinQuantum)));
-    }
-    return FromFields(Divide(x.fields_, y.fields_));
+    SoftwareExtended r;
+    if (BothNormal(x, y) && DivideInRange(x, y, &r)) [[likely]] return r;
+    return FromFields(Divide(x.fields(), y.fields()));
   }
 
   // Comparisons as IEEE orders values: a NaN is unordered, the zeros equal.
   friend constexpr bool operator==(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return !IsNaN(x.fields_) && !IsNaN(y.fields_) && Key(x.fields_) == Key(y.fields_);
+    return !IsNaN(x.fields()) && !IsNaN(y.fields()) && Key(x.fields()) == Key(y.fields());
   }
   friend constexpr bool operator<(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return !IsNaN(x.fields_) && !IsNaN(y.fields_) && Less(x.fields_, y.fields_);
+    return !IsNaN(x.fields()) && !IsNaN(y.fields()) && Less(x.fields(), y.fields());
   }
   friend constexpr bool operator>(SoftwareExtended x, SoftwareExtended y) noexcept { return y < x; }
   friend constexpr bool operator<=(SoftwareExtended x, SoftwareExtended y) noexcept { return x < y || x == y; }
@@ -102,8 +90,8 @@ class SoftwareExtended {
   static constexpr bool IsZero(Fields f) noexcept { return Biased(f) == 0 && f.significand == 0; }
   // Exponent field neither 0 (zeros, subnormals) nor 0x7FFF; the leading
   // bit of such a value is always set.
-  [[gnu::always_inline]] static constexpr bool BothNormal(Fields x, Fields y) noexcept {
-    return ((x.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1 && ((y.sign_exponent & kMaxBiased) - 1) < kMaxBiased - 1;
+  [[gnu::always_inline]] static constexpr bool BothNormal(SoftwareExtended x, SoftwareExtended y) noexcept {
+    return x.biased_ - 1 < kMaxBiased - 1 && y.biased_ - 1 < kMaxBiased - 1;
   }
   static constexpr Fields Infinity(bool negative) noexcept {
     return {kTopBit, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
@@ -142,12 +130,16 @@ class SoftwareExtended {
     return a.negative ? b.magnitude < a.magnitude : a.magnitude < b.magnitude;
   }
 
-  static constexpr Fields FromDouble(std::uint64_t bits) noexcept {
+  static constexpr SoftwareExtended FromDouble(std::uint64_t bits) noexcept {
     const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     if (biased - 1 < 0x7FE) [[likely]] {  // normal
-      return {(bits << 11) | kTopBit,
-              static_cast<std::uint32_t>(((bits >> 63) != 0 ? kSignBit : 0) | (biased + 16383 - 1023))};
+      return SoftwareExtended((bits << 11) | kTopBit, biased + 16383 - 1023,
+                              static_cast<std::uint32_t>(bits >> 48) & kSignBit);
     }
+    return FromFields(FromSpecialDouble(bits));
+  }
+  // Zeros, subnormals, infinities and NaNs.
+  static constexpr Fields FromSpecialDouble(std::uint64_t bits) noexcept {
     const bool negative = (bits >> 63) != 0;
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     if (magnitude == 0) return Zero(negative);
@@ -174,15 +166,29 @@ class SoftwareExtended {
   }
 
   constexpr std::uint64_t ToDoubleBits() const noexcept {
-    const bool negative = Negative(fields_);
+    // Within the normal doubles' exponents (-1022 ... 1023) the 11 lowest
+    // bits are dropped. Adding the rounded 53-bit significand, leading bit
+    // included, to the exponent field minus one gives the encoding; a
+    // carry of the rounding moves into the exponent and, from the largest
+    // binade, on to the infinity's encoding, which is the overflow's result.
+    const std::uint32_t biased = biased_;
+    if (biased - (16383 - 1022) < 2046) [[likely]] {
+      const std::uint64_t kept = significand_ >> 11, rest = significand_ & 0x7FF;
+      // Up when rest is above 0x400, or 0x400 and kept odd.
+      const std::uint64_t up = (rest + (kept & 1) + 0x3FF) >> 11;
+      return (static_cast<std::uint64_t>(sign_) << 48) |
+             ((static_cast<std::uint64_t>(biased - (16383 - 1022)) << 52) + kept + up);
+    }
+    const Fields f = fields();
+    const bool negative = Negative(f);
     const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
-    if (IsSpecial(fields_)) {
-      const std::uint64_t payload = (fields_.significand << 1) >> 12;
-      if (payload == 0 && (fields_.significand << 1) == 0) return sign | (std::uint64_t{0x7FF} << 52);
+    if (IsSpecial(f)) {
+      const std::uint64_t payload = (f.significand << 1) >> 12;
+      if (payload == 0 && (f.significand << 1) == 0) return sign | (std::uint64_t{0x7FF} << 52);
       return sign | (std::uint64_t{0x7FF} << 52) | payload | (std::uint64_t{1} << 51);
     }
-    if (fields_.significand == 0) return sign;
-    Unpacked m = MagnitudeOf(fields_);
+    if (f.significand == 0) return sign;
+    Unpacked m = MagnitudeOf(f);
     if ((m.significand & kTopBit) == 0) {  // subnormal
       const int z = std::countl_zero(m.significand);
       m = {m.significand << z, m.exponent - z};
@@ -192,24 +198,126 @@ class SoftwareExtended {
     return bits;
   }
 
-  // The sum of two normal values when it is zero or normal; false when it
-  // overflows or underflows. Scalars throughout, so that nothing goes
-  // through memory.
-  [[gnu::always_inline]] static constexpr bool AddInRange(Fields x, Fields y, bool subtract, Fields* out) noexcept {
-    const std::uint32_t sx = x.sign_exponent & kSignBit;
-    const std::uint32_t sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
-    const std::uint32_t bx = x.sign_exponent & kMaxBiased, by = y.sign_exponent & kMaxBiased;
-    const bool swap = bx < by || (bx == by && x.significand < y.significand);
-    const Unpacked big{swap ? y.significand : x.significand, static_cast<std::int32_t>(swap ? by : bx) - kBiasPlus63};
-    const Unpacked small{swap ? x.significand : y.significand, static_cast<std::int32_t>(swap ? bx : by) - kBiasPlus63};
-    const Unpacked r = AddMagnitudes(big, small, sx != sy, kNoQuantumLimit);
-    if (r.significand == 0) {  // exact cancellation gives +0
-      *out = Zero(false);
-      return true;
+  // |x| < |y| for two finite values, from their exponent fields and
+  // significands: the encoding order.
+  [[gnu::always_inline]] static constexpr bool MagnitudeBelow(std::uint32_t bx, std::uint64_t mx, std::uint32_t by,
+                                                              std::uint64_t my) noexcept {
+#ifdef SOLVER_HAVE_UINT128
+    // One compare and one subtract with borrow, no branch.
+    return ((static_cast<unsigned __int128>(bx) << 64) | mx) < ((static_cast<unsigned __int128>(by) << 64) | my);
+#else
+    return bx < by || (bx == by && mx < my);
+#endif
+  }
+
+  // The rounding of high:low, normalised (bit 63 of high set), to high; a
+  // carry out of 64 bits moves to the exponent field. Up when low is above
+  // one half, or exactly one half and high is odd.
+  [[gnu::always_inline]] static constexpr void RoundNormalised(std::uint64_t& high, std::uint64_t low,
+                                                               std::uint32_t& biased) noexcept {
+    high += low > kTopBit - (high & 1) ? 1 : 0;
+    if (high == 0) [[unlikely]] {  // 2^64 = 2^63 * 2
+      high = kTopBit;
+      ++biased;
     }
-    const std::uint32_t biased = static_cast<std::uint32_t>(r.exponent + kBiasPlus63);
+  }
+
+  // The short ways for two normal operands, scalars throughout so that
+  // nothing goes through memory. Each gives false where its result would
+  // leave the normal range, or in a case it leaves to the general way.
+  //
+  // The product of two significands lies in [2^126, 2^128): at most a
+  // one-place shift, and the biased exponent is bx + by - 16383, one more
+  // when bit 127 is set. (As unsigned arithmetic an exponent below the range
+  // wraps to a large number, so one test catches both ends.)
+  [[gnu::always_inline]] static constexpr bool MultiplyInRange(SoftwareExtended x, SoftwareExtended y,
+                                                               SoftwareExtended* out) noexcept {
+    const Wide p = MultiplyWide(x.significand_, y.significand_);
+    const bool top = (p.high >> 63) != 0;
+    std::uint64_t high = top ? p.high : (p.high << 1) | (p.low >> 63);
+    const std::uint64_t low = top ? p.low : p.low << 1;
+    std::uint32_t biased = x.biased_ + y.biased_ - 16383 + (top ? 1 : 0);
+    RoundNormalised(high, low, biased);
     if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = Fields{r.significand, (swap ? sy : sx) | biased};
+    *out = SoftwareExtended(high, biased, x.sign_ ^ y.sign_);
+    return true;
+  }
+
+  // The quotient of two significands, scaled by 2^63 or 2^64 so that it
+  // lies in [2^63, 2^64): the biased exponent is bx - by + 16383, one less
+  // for the larger scaling. Only where the remainder lies against half the
+  // divisor decides the rounding. (An exact half cannot occur, but is
+  // rounded right anyway.)
+  [[gnu::always_inline]] static bool DivideInRange(SoftwareExtended x, SoftwareExtended y,
+                                                   SoftwareExtended* out) noexcept {
+    const bool below = x.significand_ < y.significand_;
+    const std::uint64_t high = below ? x.significand_ : x.significand_ >> 1;
+    const std::uint64_t low = below ? 0 : x.significand_ << 63;
+    std::uint64_t remainder;
+    std::uint64_t q = DivideWide(high, low, y.significand_, &remainder);
+    std::uint32_t biased = x.biased_ - y.biased_ + 16383 - (below ? 1 : 0);
+    const std::uint64_t complement = y.significand_ - remainder;
+    q += remainder > complement || (remainder == complement && (q & 1) != 0) ? 1 : 0;
+    if (q == 0) [[unlikely]] {  // 2^64 = 2^63 * 2
+      q = kTopBit;
+      ++biased;
+    }
+    if (biased - 1 >= kMaxBiased - 1) return false;
+    *out = SoftwareExtended(q, biased, x.sign_ ^ y.sign_);
+    return true;
+  }
+
+  // The sum (flip 0) or difference (flip kSignBit): the smaller magnitude
+  // aligned to the larger one's exponent in 128 bits, exactly when the
+  // exponents differ by less than 64. An exact cancellation gives +0.
+  [[gnu::always_inline]] static constexpr bool AddInRange(SoftwareExtended x, SoftwareExtended y, std::uint32_t flip,
+                                                          SoftwareExtended* out) noexcept {
+    const std::uint32_t sy = y.sign_ ^ flip;
+    const std::uint32_t bx = x.biased_, by = y.biased_;
+    const bool swap = MagnitudeBelow(bx, x.significand_, by, y.significand_);
+    const std::uint64_t big = swap ? y.significand_ : x.significand_, small = swap ? x.significand_ : y.significand_;
+    std::uint32_t biased = swap ? by : bx;
+    const std::uint32_t d = swap ? by - bx : bx - by;
+    const std::uint32_t sign = swap ? sy : x.sign_;
+    std::uint64_t bh, bl;
+    if (d < 64) [[likely]] {
+      // Two shifts so that d = 0 gives 0, not a shift by 64.
+      bh = small >> d, bl = (small << 1) << (63 - d);
+    } else {
+      // Far apart: the bits shifted out below 2^-128 of big's scale kept as
+      // a sticky bit.
+      bh = 0;
+      bl = d == 64 ? small : d < 128 ? (small >> (d - 64)) | ((small << (128 - d)) != 0 ? 1 : 0) : 1;
+    }
+    std::uint64_t high, low;
+    if (x.sign_ == sy) {
+      low = bl;  // big's low half is zero
+      high = big + bh;
+      if (high < bh) {  // a carry out of 64 bits: halve
+        // Only with d < 64, where bl = small << (64 - d) has its lowest bit
+        // 0: nothing is lost.
+        low = (low >> 1) | (high << 63);
+        high = (high >> 1) | kTopBit;
+        ++biased;
+      }
+    } else {
+      low = 0 - bl;
+      high = big - bh - (bl != 0 ? 1 : 0);
+      if ((high >> 63) == 0) {
+        if (high == 0) [[unlikely]] {
+          if (low != 0) return false;
+          *out = SoftwareExtended();
+          return true;
+        }
+        const int z = std::countl_zero(high);  // 1 ... 63
+        high = (high << z) | (low >> (64 - z));
+        low <<= z;
+        biased -= static_cast<std::uint32_t>(z);
+      }
+    }
+    RoundNormalised(high, low, biased);
+    if (biased - 1 >= kMaxBiased - 1) return false;
+    *out = SoftwareExtended(high, biased, sign);
     return true;
   }
 
@@ -222,7 +330,7 @@ class SoftwareExtended {
     return PackWithSign(swap ? sy : sx, r);
   }
 
-  [[gnu::noinline]] static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
+  static constexpr Fields Add(Fields x, Fields y, bool subtract) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool nx = Negative(x), ny = Negative(y) != subtract;
     if (IsSpecial(x) || IsSpecial(y)) {
@@ -236,7 +344,7 @@ class SoftwareExtended {
     return AddNormal(x, y, subtract);  // also right for subnormal operands
   }
 
-  [[gnu::noinline]] static constexpr Fields Multiply(Fields x, Fields y) noexcept {
+  static constexpr Fields Multiply(Fields x, Fields y) noexcept {
     if (IsNaN(x) || IsNaN(y)) return PropagateNaN(x, y);
     const bool negative = Negative(x) != Negative(y);
     if (IsSpecial(x) || IsSpecial(y)) {
@@ -245,6 +353,19 @@ class SoftwareExtended {
     }
     if (IsZero(x) || IsZero(y)) return Zero(negative);
     return Pack(negative, MultiplyMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
+  }
+
+  // The general ways, out of line and with the fields as separate
+  // arguments: passed as structures, each value's sign and exponent word
+  // would go through memory on the way to the call.
+  [[gnu::noinline, gnu::cold]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                    std::uint64_t my, std::uint32_t ey,
+                                                                    bool subtract) noexcept {
+    return Add({mx, ex}, {my, ey}, subtract);
+  }
+  [[gnu::noinline, gnu::cold]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                         std::uint64_t my, std::uint32_t ey) noexcept {
+    return Multiply({mx, ex}, {my, ey});
   }
 
   [[gnu::noinline]] static Fields Divide(Fields x, Fields y) noexcept {
@@ -257,7 +378,14 @@ class SoftwareExtended {
     return Pack(negative, DivideMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
   }
 
-  Fields fields_;
+  // From the parts: biased exponent 0 ... 0x7FFF, sign 0 or kSignBit.
+  constexpr SoftwareExtended(std::uint64_t significand, std::uint32_t biased, std::uint32_t sign) noexcept
+      : significand_(significand), biased_(biased), sign_(sign) {}
+
+  // The fields, kept apart so that the short ways need no masking.
+  std::uint64_t significand_;
+  std::uint32_t biased_;
+  std::uint32_t sign_;
 };
 
 }  // namespace solver::soft
