@@ -14,8 +14,10 @@
 namespace solver {
 namespace {
 
+// The coefficients of one column, widened once (exactly) for all four
+// determinants.
 struct Column {
-  double row1, row2, row3;  // the value of this column in equations 1, 2, 3
+  Extended row1, row2, row3;  // the value of this column in equations 1, 2, 3
 };
 
 // Rounding point: where an Extended value becomes a stored double. nullopt
@@ -31,7 +33,7 @@ std::optional<double> RoundToDouble(Extended value) noexcept {
 // exactly this grouping; every line is one Extended operation. Another
 // grouping or order of summation changes the last bits of the answer.
 std::optional<double> Determinant(const Column& p, const Column& q, const Column& r) noexcept {
-  const Extended p1 = p.row1, p2 = p.row2, p3 = p.row3;  // widening is exact
+  const Extended p1 = p.row1, p2 = p.row2, p3 = p.row3;
   const Extended q1 = q.row1, q2 = q.row2, q3 = q.row3;
   const Extended r1 = r.row1, r2 = r.row2, r3 = r.row3;
 
@@ -70,10 +72,11 @@ constexpr std::string_view kAnswerHeading = "Ответ:";
 // Steps 2 to 4, from the coefficients in field order.
 // Precondition: a FloatingPointScope is active.
 SolveOutcome SolveFromCoefficients(const double (&k)[kCoefficientCount], const Utf8Char& separator) {
-  const Column a{k[0], k[4], k[8]};
-  const Column b{k[1], k[5], k[9]};
-  const Column c{k[2], k[6], k[10]};
-  const Column d{k[3], k[7], k[11]};
+  // Widening a double is exact.
+  const Column a{Extended(k[0]), Extended(k[4]), Extended(k[8])};
+  const Column b{Extended(k[1]), Extended(k[5]), Extended(k[9])};
+  const Column c{Extended(k[2]), Extended(k[6]), Extended(k[10])};
+  const Column d{Extended(k[3]), Extended(k[7]), Extended(k[11])};
 
   // Step 2: D, Dx, Dy, Dz in this order, each rounded to double at once.
   const std::optional<double> det = Determinant(a, b, c);
