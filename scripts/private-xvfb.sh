@@ -1,4 +1,5 @@
-# Sourced by the scripts that need a private X server. start_private_xvfb
+# Sourced by the scripts that need a private X server (and stop_processes,
+# below, for their clean-up). start_private_xvfb
 # WORK_DIR [XVFB_ARGUMENT...] starts Xvfb on the first free display (it
 # reports the number on a pipe once it accepts connections), sets xvfb_pid,
 # DISPLAY and a private XDG_RUNTIME_DIR under WORK_DIR, and clears the
@@ -27,4 +28,15 @@ start_private_xvfb() {
   export DISPLAY XDG_RUNTIME_DIR
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+}
+
+# stop_processes PID...: ends each of the given processes and waits for it;
+# empty arguments (a process not started yet) are skipped. For the scripts'
+# clean-up at exit, so it never fails.
+stop_processes() {
+  local pid
+  for pid in "$@"; do
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  return 0
 }

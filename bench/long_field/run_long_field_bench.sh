@@ -23,15 +23,15 @@ lengths=("$@")
 driver=$build/bench/long_field
 [[ -x $driver ]] || { echo "run_long_field_bench: no $driver (configure with -DSOLVER_BUILD_BENCHMARKS=ON)" >&2; exit 2; }
 
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-# shellcheck source=../../scripts/private-xvfb.sh
-source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" -noreset || exit 2
 export LC_ALL=C.UTF-8
 

@@ -17,6 +17,8 @@ desktop=/usr/share/applications/$app_id.desktop
 metainfo=/usr/share/metainfo/$app_id.metainfo.xml
 icons=/usr/share/icons/hicolor
 
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$here/../../scripts/private-xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
@@ -25,8 +27,7 @@ cleanup() {
   set +e
   # A failed run takes the package away again, so the next run installs anew.
   [[ -n $installed ]] && DEBIAN_FRONTEND=noninteractive apt-get -y -q purge "$package" >/dev/null 2>&1
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$program_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,8 +61,6 @@ answer=$(printf '%s\n' 1 1 1 6 1 -1 1 2 2 1 -1 1 | LC_ALL=C.UTF-8 /usr/bin/solve
 # The window, started as the menu starts it: the entry's Exec line on PATH.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [[ -n $exec_line ]] || fail "no Exec line in $desktop"
-# shellcheck source=../../scripts/private-xvfb.sh
-source "$here/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" -noreset 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 (cd / && exec env PATH=/usr/bin:/bin LC_ALL=C.UTF-8 $exec_line) >"$work/program.log" 2>&1 &
 program_pid=$!

@@ -13,13 +13,14 @@
 set -euo pipefail
 program=$1
 
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
 cleanup() {
   set +e
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$program_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,8 +29,6 @@ fail() {
   exit 1
 }
 
-# shellcheck source=../../scripts/private-xvfb.sh
-source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 
 export XDG_CONFIG_HOME=$work/config GSETTINGS_BACKEND=keyfile LANG=C.UTF-8

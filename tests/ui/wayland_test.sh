@@ -18,15 +18,15 @@ for tool in weston Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (install weston, xvfb, xdotool)" >&2; exit 1; }
 done
 
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=
 weston_pid=
 program_pid=
 cleanup() {
   set +e
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [[ -n $weston_pid ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$program_pid" "$weston_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,8 +35,6 @@ fail() {
   exit 1
 }
 
-# shellcheck source=../../scripts/private-xvfb.sh
-source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 x_display=$DISPLAY
 

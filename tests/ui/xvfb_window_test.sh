@@ -30,13 +30,14 @@ for tool in Xvfb xdotool xprop import convert; do
   fi
 done
 
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
 cleanup() {
   set +e
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$program_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,8 +52,6 @@ fail() {
 
 # Without -noreset the server would reset, and forget the root window's
 # properties, each time its last client leaves.
-# shellcheck source=../../scripts/private-xvfb.sh
-source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" -noreset 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 
 start_program() {
