@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -82,15 +83,18 @@ class Mantissa {
   // digits and the separator can stand, and no byte of a separator is a
   // digit (a digit would have been read as one), so skipping non-digits
   // skips exactly the separator.
-  Extended ExtendedValue() const noexcept {
-    Extended acc = static_cast<Extended>(digits_.value());  // exact: below 2^64
-    for (const char* p = rest_; p != end_; ++p) {
+  Extended ExtendedValue() const noexcept { return ExtendedValue(digits_.value(), rest_, end_); }
+  static Extended ExtendedValue(std::uint64_t exact, const char* rest, const char* end) noexcept {
+    Extended acc = static_cast<Extended>(exact);  // exact: below 2^64
+    for (const char* p = rest; p != end; ++p) {
       if (!IsDigit(*p)) continue;
       acc = acc * 10;
       acc = acc + static_cast<Extended>(*p - '0');
     }
     return acc;
   }
+  const char* rest() const noexcept { return rest_; }
+  const char* end() const noexcept { return end_; }
 
  private:
   ExactDigits digits_;
@@ -228,6 +232,18 @@ inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& va
   return rounded;
 }
 
+// The Extended path and its rounding point for ReadCoefficient: out of
+// line, so that the short texts' parsing loop is compiled without it, and
+// with the parsed number as scalars, so that the loop keeps it in
+// registers. Infinite where the text is rejected or the rounding overflows.
+// Precondition: a FloatingPointScope is active.
+[[gnu::noinline]] inline double ExtendedPathCoefficient(std::uint64_t exact, const char* rest, const char* end,
+                                                        std::int32_t decimal_exponent, bool negative) noexcept {
+  const std::optional<double> value =
+      RoundExtendedPath(ExtendedPathValue(Mantissa::ExtendedValue(exact, rest, end), decimal_exponent, negative));
+  return value ? *value : std::numeric_limits<double>::infinity();
+}
+
 // The conversion followed by the rounding point: the double nearest to the
 // value, nullopt for a rejected text or a rounding that overflows.
 // Precondition: a FloatingPointScope is active.
@@ -236,7 +252,10 @@ inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& va
   ParsedNumber number;
   if (!Parse(text, separator, &number)) return std::nullopt;
   if (number.IntegerPath()) return RoundIntegerPath(IntegerPathMagnitude(number), number.negative);
-  return RoundExtendedPath(ExtendedPathValue(number));
+  const Mantissa& m = number.mantissa;
+  const double value = ExtendedPathCoefficient(m.small(), m.rest(), m.end(), number.decimal_exponent, number.negative);
+  if (IsInfinite(value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace solver::internal

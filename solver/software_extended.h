@@ -10,6 +10,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "solver/extended_core.h"
 
@@ -17,17 +18,35 @@ namespace solver::soft {
 
 class SoftwareExtended {
  public:
-  constexpr SoftwareExtended() noexcept : significand_(0), biased_(0), sign_(0) {}
+  constexpr SoftwareExtended() noexcept : significand_(0), exponent_(kZeroExponent), sign_(0) {}
   // Widening is exact.
   constexpr SoftwareExtended(double value) noexcept
       : SoftwareExtended(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
   template <std::integral T>
   constexpr SoftwareExtended(T value) noexcept : SoftwareExtended(FromFields(FromInteger(value))) {}
 
+  // From an encoding as the x87 unit stores it. An unnormal (exponent field
+  // 1 ... 0x7FFE without the leading bit), which the unit rejects as an
+  // invalid operand, becomes its default NaN; a pseudo-denormal (field 0
+  // with the leading bit) reads as the unit reads it, as field 1.
   static constexpr SoftwareExtended FromFields(Fields f) noexcept {
-    return SoftwareExtended(f.significand, f.sign_exponent & kMaxBiased, f.sign_exponent & kSignBit);
+    const std::uint32_t biased = f.sign_exponent & kMaxBiased, sign = f.sign_exponent & kSignBit;
+    if (biased - 1 < kMaxBiased - 1) [[likely]] {
+      if ((f.significand & kTopBit) == 0) return FromFields(kDefaultNaN);
+      return SoftwareExtended(f.significand, biased + kOffset, sign);
+    }
+    if (biased == kMaxBiased) return SoftwareExtended(f.significand, kSpecialExponent, sign);
+    if (f.significand == 0) return SoftwareExtended(0, kZeroExponent, sign);
+    const int z = std::countl_zero(f.significand);  // a subnormal, normalised
+    return SoftwareExtended(f.significand << z, kOffset + 1 - static_cast<std::uint32_t>(z), sign);
   }
-  constexpr Fields fields() const noexcept { return {significand_, sign_ | biased_}; }
+  constexpr Fields fields() const noexcept {
+    const std::uint32_t e = exponent_;
+    if (e - (kOffset + 1) < kMaxBiased - 1) [[likely]] return {significand_, sign_ | (e - kOffset)};
+    if (e == kSpecialExponent) return {significand_, sign_ | kMaxBiased};
+    if (e == kZeroExponent) return {0, sign_};
+    return {significand_ >> (kOffset + 1 - e), sign_};  // subnormal: denormalised again
+  }
 
   // The rounding to double: to nearest, ties to even, gradual underflow,
   // overflow to infinity; a NaN keeps its sign and the top of its payload.
@@ -37,37 +56,39 @@ class SoftwareExtended {
     x.sign_ ^= kSignBit;
     return x;
   }
-  // Normal operands with a normal result take the short way, inline: the
-  // rounding without the underflow limit, and one test that the result is
-  // in range. Everything else (zeros, subnormals, infinities, NaNs, and
-  // results that overflow or underflow) is computed again the general way.
+  // Finite nonzero operands with a normal result take the short way,
+  // inline: the rounding without the underflow limit, and one test that the
+  // result is in range. Zeros, infinities and NaNs carry exponents far
+  // outside it (see kZeroExponent), so that same test sends them, with the
+  // results that overflow or underflow, to the general way, which computes
+  // them again from the encodings.
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator+(SoftwareExtended x, SoftwareExtended y) noexcept {
     SoftwareExtended r;
-    if (BothNormal(x, y) && AddInRange(x, y, 0, &r)) [[likely]] return r;
-    return FromFields(AddOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_, false));
+    if (AddInRange(x, y, 0, &r)) [[likely]] return r;
+    return AddOutOfLine(x.significand_, x.exponent_, x.sign_, y.significand_, y.exponent_, y.sign_);
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator-(SoftwareExtended x, SoftwareExtended y) noexcept {
     SoftwareExtended r;
-    if (BothNormal(x, y) && AddInRange(x, y, kSignBit, &r)) [[likely]] return r;
-    return FromFields(AddOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_, true));
+    if (AddInRange(x, y, kSignBit, &r)) [[likely]] return r;
+    return SubtractOutOfLine(x.significand_, x.exponent_, x.sign_, y.significand_, y.exponent_, y.sign_);
   }
   [[gnu::always_inline]] friend constexpr SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) noexcept {
     SoftwareExtended r;
-    if (BothNormal(x, y) && MultiplyInRange(x, y, &r)) [[likely]] return r;
-    return FromFields(MultiplyOutOfLine(x.significand_, x.sign_ | x.biased_, y.significand_, y.sign_ | y.biased_));
+    if (MultiplyInRange(x, y, &r)) [[likely]] return r;
+    return MultiplyOutOfLine(x.significand_, x.exponent_, x.sign_, y.significand_, y.exponent_, y.sign_);
   }
   friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
     SoftwareExtended r;
-    if (BothNormal(x, y) && DivideInRange(x, y, &r)) [[likely]] return r;
+    if (BothFiniteNonzero(x, y) && DivideInRange(x, y, &r)) [[likely]] return r;
     return FromFields(Divide(x.fields(), y.fields()));
   }
 
   // Comparisons as IEEE orders values: a NaN is unordered, the zeros equal.
   friend constexpr bool operator==(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return !IsNaN(x.fields()) && !IsNaN(y.fields()) && Key(x.fields()) == Key(y.fields());
+    return !x.IsNaN() && !y.IsNaN() && x.Key() == y.Key();
   }
   friend constexpr bool operator<(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return !IsNaN(x.fields()) && !IsNaN(y.fields()) && Less(x.fields(), y.fields());
+    return !x.IsNaN() && !y.IsNaN() && Less(x, y);
   }
   friend constexpr bool operator>(SoftwareExtended x, SoftwareExtended y) noexcept { return y < x; }
   friend constexpr bool operator<=(SoftwareExtended x, SoftwareExtended y) noexcept { return x < y || x == y; }
@@ -88,10 +109,10 @@ class SoftwareExtended {
   static constexpr bool IsSpecial(Fields f) noexcept { return Biased(f) == kMaxBiased; }
   static constexpr bool IsNaN(Fields f) noexcept { return IsSpecial(f) && (f.significand << 1) != 0; }
   static constexpr bool IsZero(Fields f) noexcept { return Biased(f) == 0 && f.significand == 0; }
-  // Exponent field neither 0 (zeros, subnormals) nor 0x7FFF; the leading
-  // bit of such a value is always set.
-  [[gnu::always_inline]] static constexpr bool BothNormal(SoftwareExtended x, SoftwareExtended y) noexcept {
-    return x.biased_ - 1 < kMaxBiased - 1 && y.biased_ - 1 < kMaxBiased - 1;
+  // Neither zero nor infinite nor a NaN: normal or subnormal.
+  [[gnu::always_inline]] static constexpr bool BothFiniteNonzero(SoftwareExtended x, SoftwareExtended y) noexcept {
+    return x.exponent_ - kLowestExponent <= kHighestExponent - kLowestExponent &&
+           y.exponent_ - kLowestExponent <= kHighestExponent - kLowestExponent;
   }
   static constexpr Fields Infinity(bool negative) noexcept {
     return {kTopBit, static_cast<std::uint32_t>((negative ? kSignBit : 0) | kMaxBiased)};
@@ -106,34 +127,35 @@ class SoftwareExtended {
     return r;
   }
 
-  // The magnitude in encoding order (exponent field, then significand),
-  // which is the order of the values for every non-NaN.
+  // The magnitude as (exponent, significand), which orders the values for
+  // every non-NaN: zero's exponent is below every other, infinity's above.
   struct MagnitudeKey {
-    std::uint32_t biased;
+    std::uint32_t exponent;
     std::uint64_t significand;
     friend constexpr bool operator==(const MagnitudeKey&, const MagnitudeKey&) = default;
     friend constexpr bool operator<(const MagnitudeKey& a, const MagnitudeKey& b) {
-      return a.biased != b.biased ? a.biased < b.biased : a.significand < b.significand;
+      return a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
     }
   };
-  static constexpr MagnitudeKey Magnitude(Fields f) noexcept { return {Biased(f), f.significand}; }
+  constexpr bool IsNaN() const noexcept { return exponent_ == kSpecialExponent && (significand_ << 1) != 0; }
+  constexpr bool IsZero() const noexcept { return exponent_ == kZeroExponent; }
   // Equal keys mean equal values; both zeros share the key of +0.
   struct SignedKey {
     bool negative;
     MagnitudeKey magnitude;
     friend constexpr bool operator==(const SignedKey&, const SignedKey&) = default;
   };
-  static constexpr SignedKey Key(Fields f) noexcept { return {!IsZero(f) && Negative(f), Magnitude(f)}; }
-  static constexpr bool Less(Fields x, Fields y) noexcept {
-    const SignedKey a = Key(x), b = Key(y);
-    if (a.negative != b.negative) return a.negative && !(IsZero(x) && IsZero(y));
+  constexpr SignedKey Key() const noexcept { return {!IsZero() && sign_ != 0, {exponent_, significand_}}; }
+  static constexpr bool Less(SoftwareExtended x, SoftwareExtended y) noexcept {
+    const SignedKey a = x.Key(), b = y.Key();
+    if (a.negative != b.negative) return a.negative && !(x.IsZero() && y.IsZero());
     return a.negative ? b.magnitude < a.magnitude : a.magnitude < b.magnitude;
   }
 
   static constexpr SoftwareExtended FromDouble(std::uint64_t bits) noexcept {
     const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     if (biased - 1 < 0x7FE) [[likely]] {  // normal
-      return SoftwareExtended((bits << 11) | kTopBit, biased + 16383 - 1023,
+      return SoftwareExtended((bits << 11) | kTopBit, biased + (kOffset + 16383 - 1023),
                               static_cast<std::uint32_t>(bits >> 48) & kSignBit);
     }
     return FromFields(FromSpecialDouble(bits));
@@ -171,13 +193,13 @@ class SoftwareExtended {
     // included, to the exponent field minus one gives the encoding; a
     // carry of the rounding moves into the exponent and, from the largest
     // binade, on to the infinity's encoding, which is the overflow's result.
-    const std::uint32_t biased = biased_;
-    if (biased - (16383 - 1022) < 2046) [[likely]] {
+    const std::uint32_t e = exponent_;
+    if (e - (kOffset + 16383 - 1022) < 2046) [[likely]] {
       const std::uint64_t kept = significand_ >> 11, rest = significand_ & 0x7FF;
       // Up when rest is above 0x400, or 0x400 and kept odd.
       const std::uint64_t up = (rest + (kept & 1) + 0x3FF) >> 11;
       return (static_cast<std::uint64_t>(sign_) << 48) |
-             ((static_cast<std::uint64_t>(biased - (16383 - 1022)) << 52) + kept + up);
+             ((static_cast<std::uint64_t>(e - (kOffset + 16383 - 1022)) << 52) + kept + up);
     }
     const Fields f = fields();
     const bool negative = Negative(f);
@@ -213,33 +235,59 @@ class SoftwareExtended {
   // The rounding of high:low, normalised (bit 63 of high set), to high; a
   // carry out of 64 bits moves to the exponent field. Up when low is above
   // one half, or exactly one half and high is odd.
+  // On x86-64 as three additions with carry: low + (2^63 - 1) + (high & 1)
+  // carries exactly then, and the carry out of high is the one into the
+  // exponent.
   [[gnu::always_inline]] static constexpr void RoundNormalised(std::uint64_t& high, std::uint64_t low,
-                                                               std::uint32_t& biased) noexcept {
-    high += low > kTopBit - (high & 1) ? 1 : 0;
-    if (high == 0) [[unlikely]] {  // 2^64 = 2^63 * 2
+                                                               std::uint32_t& exponent) noexcept {
+    bool carry;
+#if defined(__x86_64__) && defined(__GCC_ASM_FLAG_OUTPUTS__)
+    if (!std::is_constant_evaluated()) {
+      __asm__("btl $0, %k[high]\n\tadcq %[half], %[low]\n\tadcq $0, %[high]"
+              : [high] "+r"(high), [low] "+r"(low), "=@ccc"(carry)
+              : [half] "r"(kTopBit - 1));
+    } else
+#endif
+    {
+      high += low > kTopBit - (high & 1) ? 1 : 0;
+      carry = high == 0;
+    }
+    if (carry) [[unlikely]] {  // 2^64 = 2^63 * 2
       high = kTopBit;
-      ++biased;
+      ++exponent;
     }
   }
 
-  // The short ways for two normal operands, scalars throughout so that
-  // nothing goes through memory. Each gives false where its result would
-  // leave the normal range, or in a case it leaves to the general way.
-  //
+  // The short ways, scalars throughout so that nothing goes through memory.
+  // Each gives false where its result would not be normal, where an operand
+  // is zero, infinite or a NaN, or in a case it leaves to the general way.
+  [[gnu::always_inline]] static constexpr bool Normal(std::uint32_t exponent) noexcept {
+    return exponent - (kOffset + 1) < kMaxBiased - 1;
+  }
+
   // The product of two significands lies in [2^126, 2^128): at most a
-  // one-place shift, and the biased exponent is bx + by - 16383, one more
-  // when bit 127 is set. (As unsigned arithmetic an exponent below the range
-  // wraps to a large number, so one test catches both ends.)
+  // one-place shift, and the exponent is ex + ey - 16383, one more when bit
+  // 127 is set. A zero's or a special value's exponent takes the sum far
+  // outside the normal range, and so does a result that underflows, since
+  // as unsigned arithmetic it wraps to a large number: one test for all.
   [[gnu::always_inline]] static constexpr bool MultiplyInRange(SoftwareExtended x, SoftwareExtended y,
                                                                SoftwareExtended* out) noexcept {
+#ifdef SOLVER_HAVE_UINT128
+    unsigned __int128 p = static_cast<unsigned __int128>(x.significand_) * y.significand_;
+    const bool top = (p >> 127) != 0;
+    if (!top) p <<= 1;  // an add and an add with carry
+    std::uint64_t high = static_cast<std::uint64_t>(p >> 64);
+    const auto low = static_cast<std::uint64_t>(p);
+#else
     const Wide p = MultiplyWide(x.significand_, y.significand_);
     const bool top = (p.high >> 63) != 0;
     std::uint64_t high = top ? p.high : (p.high << 1) | (p.low >> 63);
     const std::uint64_t low = top ? p.low : p.low << 1;
-    std::uint32_t biased = x.biased_ + y.biased_ - 16383 + (top ? 1 : 0);
-    RoundNormalised(high, low, biased);
-    if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = SoftwareExtended(high, biased, x.sign_ ^ y.sign_);
+#endif
+    std::uint32_t exponent = x.exponent_ + y.exponent_ - (kOffset + 16383) + (top ? 1 : 0);
+    RoundNormalised(high, low, exponent);
+    if (!Normal(exponent)) return false;
+    *out = SoftwareExtended(high, exponent, x.sign_ ^ y.sign_);
     return true;
   }
 
@@ -247,7 +295,7 @@ class SoftwareExtended {
   // lies in [2^63, 2^64): the biased exponent is bx - by + 16383, one less
   // for the larger scaling. Only where the remainder lies against half the
   // divisor decides the rounding. (An exact half cannot occur, but is
-  // rounded right anyway.)
+  // rounded right anyway.) Precondition: both operands finite and nonzero.
   [[gnu::always_inline]] static bool DivideInRange(SoftwareExtended x, SoftwareExtended y,
                                                    SoftwareExtended* out) noexcept {
     const bool below = x.significand_ < y.significand_;
@@ -255,28 +303,32 @@ class SoftwareExtended {
     const std::uint64_t low = below ? 0 : x.significand_ << 63;
     std::uint64_t remainder;
     std::uint64_t q = DivideWide(high, low, y.significand_, &remainder);
-    std::uint32_t biased = x.biased_ - y.biased_ + 16383 - (below ? 1 : 0);
+    std::uint32_t exponent = x.exponent_ - y.exponent_ + (kOffset + 16383) - (below ? 1 : 0);
     const std::uint64_t complement = y.significand_ - remainder;
     q += remainder > complement || (remainder == complement && (q & 1) != 0) ? 1 : 0;
     if (q == 0) [[unlikely]] {  // 2^64 = 2^63 * 2
       q = kTopBit;
-      ++biased;
+      ++exponent;
     }
-    if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = SoftwareExtended(q, biased, x.sign_ ^ y.sign_);
+    if (!Normal(exponent)) return false;
+    *out = SoftwareExtended(q, exponent, x.sign_ ^ y.sign_);
     return true;
   }
 
   // The sum (flip 0) or difference (flip kSignBit): the smaller magnitude
   // aligned to the larger one's exponent in 128 bits, exactly when the
   // exponents differ by less than 64. An exact cancellation gives +0.
+  // A zero operand lies so far below any other value that it always takes
+  // the far alignment, where it is sent to the general way; two zeros, or
+  // two infinities or NaNs, have equal exponents and end in a result out of
+  // range or in the cancellation, which lets only finite values through.
   [[gnu::always_inline]] static constexpr bool AddInRange(SoftwareExtended x, SoftwareExtended y, std::uint32_t flip,
                                                           SoftwareExtended* out) noexcept {
     const std::uint32_t sy = y.sign_ ^ flip;
-    const std::uint32_t bx = x.biased_, by = y.biased_;
+    const std::uint32_t bx = x.exponent_, by = y.exponent_;
     const bool swap = MagnitudeBelow(bx, x.significand_, by, y.significand_);
     const std::uint64_t big = swap ? y.significand_ : x.significand_, small = swap ? x.significand_ : y.significand_;
-    std::uint32_t biased = swap ? by : bx;
+    std::uint32_t exponent = swap ? by : bx;
     const std::uint32_t d = swap ? by - bx : bx - by;
     const std::uint32_t sign = swap ? sy : x.sign_;
     std::uint64_t bh, bl;
@@ -284,6 +336,7 @@ class SoftwareExtended {
       // Two shifts so that d = 0 gives 0, not a shift by 64.
       bh = small >> d, bl = (small << 1) << (63 - d);
     } else {
+      if (small == 0) return false;  // x + 0, x - 0, or a zero and a special value
       // Far apart: the bits shifted out below 2^-128 of big's scale kept as
       // a sticky bit.
       bh = 0;
@@ -298,32 +351,34 @@ class SoftwareExtended {
         // 0: nothing is lost.
         low = (low >> 1) | (high << 63);
         high = (high >> 1) | kTopBit;
-        ++biased;
+        ++exponent;
       }
     } else {
       low = 0 - bl;
       high = big - bh - (bl != 0 ? 1 : 0);
       if ((high >> 63) == 0) {
         if (high == 0) [[unlikely]] {
-          if (low != 0) return false;
+          // Two equal finite magnitudes, or two zeros, give +0; infinity
+          // minus infinity does not.
+          if (low != 0 || exponent == kSpecialExponent) return false;
           *out = SoftwareExtended();
           return true;
         }
         const int z = std::countl_zero(high);  // 1 ... 63
         high = (high << z) | (low >> (64 - z));
         low <<= z;
-        biased -= static_cast<std::uint32_t>(z);
+        exponent -= static_cast<std::uint32_t>(z);
       }
     }
-    RoundNormalised(high, low, biased);
-    if (biased - 1 >= kMaxBiased - 1) return false;
-    *out = SoftwareExtended(high, biased, sign);
+    RoundNormalised(high, low, exponent);
+    if (!Normal(exponent)) return false;
+    *out = SoftwareExtended(high, exponent, sign);
     return true;
   }
 
   [[gnu::always_inline]] static constexpr Fields AddNormal(Fields x, Fields y, bool subtract) noexcept {
     const std::uint32_t sx = x.sign_exponent & kSignBit, sy = (y.sign_exponent & kSignBit) ^ (subtract ? kSignBit : 0);
-    const bool swap = Magnitude(x) < Magnitude(y);
+    const bool swap = MagnitudeKey{Biased(x), x.significand} < MagnitudeKey{Biased(y), y.significand};
     const Fields big = swap ? y : x, small = swap ? x : y;
     const Unpacked r = AddMagnitudes(MagnitudeOf(big), MagnitudeOf(small), sx != sy, kMinQuantum);
     if (r.significand == 0) return Zero(false);  // exact cancellation gives +0
@@ -355,17 +410,28 @@ class SoftwareExtended {
     return Pack(negative, MultiplyMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
   }
 
-  // The general ways, out of line and with the fields as separate
-  // arguments: passed as structures, each value's sign and exponent word
-  // would go through memory on the way to the call.
-  [[gnu::noinline, gnu::cold]] static constexpr Fields AddOutOfLine(std::uint64_t mx, std::uint32_t ex,
-                                                                    std::uint64_t my, std::uint32_t ey,
-                                                                    bool subtract) noexcept {
-    return Add({mx, ex}, {my, ey}, subtract);
+  // The general ways, out of line, on the encodings. The parts are passed
+  // as separate words: as structures, each value's exponent and sign would
+  // be packed into one register on the way to the call, and the compiler
+  // then keeps them packed in vector registers on the short ways too.
+  [[gnu::noinline, gnu::cold]] static constexpr SoftwareExtended AddOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                              std::uint32_t sx, std::uint64_t my,
+                                                                              std::uint32_t ey,
+                                                                              std::uint32_t sy) noexcept {
+    return FromFields(Add(SoftwareExtended(mx, ex, sx).fields(), SoftwareExtended(my, ey, sy).fields(), false));
   }
-  [[gnu::noinline, gnu::cold]] static constexpr Fields MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex,
-                                                                         std::uint64_t my, std::uint32_t ey) noexcept {
-    return Multiply({mx, ex}, {my, ey});
+  // (Apart from the addition, not by a flipped sign: a NaN keeps its own.)
+  [[gnu::noinline, gnu::cold]] static constexpr SoftwareExtended SubtractOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                                   std::uint32_t sx, std::uint64_t my,
+                                                                                   std::uint32_t ey,
+                                                                                   std::uint32_t sy) noexcept {
+    return FromFields(Add(SoftwareExtended(mx, ex, sx).fields(), SoftwareExtended(my, ey, sy).fields(), true));
+  }
+  [[gnu::noinline, gnu::cold]] static constexpr SoftwareExtended MultiplyOutOfLine(std::uint64_t mx, std::uint32_t ex,
+                                                                                   std::uint32_t sx, std::uint64_t my,
+                                                                                   std::uint32_t ey,
+                                                                                   std::uint32_t sy) noexcept {
+    return FromFields(Multiply(SoftwareExtended(mx, ex, sx).fields(), SoftwareExtended(my, ey, sy).fields()));
   }
 
   [[gnu::noinline]] static Fields Divide(Fields x, Fields y) noexcept {
@@ -378,13 +444,24 @@ class SoftwareExtended {
     return Pack(negative, DivideMagnitudes(MagnitudeOf(x), MagnitudeOf(y), kMinQuantum));
   }
 
-  // From the parts: biased exponent 0 ... 0x7FFF, sign 0 or kSignBit.
-  constexpr SoftwareExtended(std::uint64_t significand, std::uint32_t biased, std::uint32_t sign) noexcept
-      : significand_(significand), biased_(biased), sign_(sign) {}
+  // From the parts as they are kept (see exponent_), sign 0 or kSignBit.
+  constexpr SoftwareExtended(std::uint64_t significand, std::uint32_t exponent, std::uint32_t sign) noexcept
+      : significand_(significand), exponent_(exponent), sign_(sign) {}
 
-  // The fields, kept apart so that the short ways need no masking.
+  // How the value is kept, apart from its encoding: a finite nonzero value
+  // is normalised (bit 63 of the significand set) with exponent_ its biased
+  // exponent plus kOffset, below kOffset + 1 for a subnormal; a zero and
+  // the infinities and NaNs have exponents far below and far above that
+  // range, so that the short ways' one range test on a result also turns
+  // them away. The significand of an infinity or NaN is its encoding's.
+  static constexpr std::uint32_t kOffset = std::uint32_t{1} << 24;
+  static constexpr std::uint32_t kZeroExponent = std::uint32_t{1} << 22;
+  static constexpr std::uint32_t kSpecialExponent = std::uint32_t{1} << 26;
+  static constexpr std::uint32_t kLowestExponent = kOffset + 1 - 63;  // the smallest subnormal
+  static constexpr std::uint32_t kHighestExponent = kOffset + kMaxBiased - 1;
+
   std::uint64_t significand_;
-  std::uint32_t biased_;
+  std::uint32_t exponent_;
   std::uint32_t sign_;
 };
 

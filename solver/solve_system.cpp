@@ -20,19 +20,19 @@ struct Column {
   Extended row1, row2, row3;  // the value of this column in equations 1, 2, 3
 };
 
-// Rounding point: where an Extended value becomes a stored double. nullopt
-// when the rounding overflows, i.e. the magnitude is at least
-// 2^1024 - 2^970; smaller values round gradually to subnormals or zero.
-std::optional<double> RoundToDouble(Extended value) noexcept {
-  const double rounded = static_cast<double>(value);
-  if (IsInfinite(rounded)) return std::nullopt;
-  return rounded;
-}
+// Rounding point: where an Extended value becomes a stored double. The
+// rounding overflows to infinity when the magnitude is at least
+// 2^1024 - 2^970, which the callers report; smaller values round gradually
+// to subnormals or zero. (A plain double, not an optional: where these
+// functions are not inlined, GCC returns an optional<double> through a
+// byte store and a wider load of the same memory, which stalls each call.)
+double RoundToDouble(Extended value) noexcept { return static_cast<double>(value); }
 
 // det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
 // exactly this grouping; every line is one Extended operation. Another
 // grouping or order of summation changes the last bits of the answer.
-std::optional<double> Determinant(const Column& p, const Column& q, const Column& r) noexcept {
+// Infinite when the rounding to double overflows.
+double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
   const Extended p1 = p.row1, p2 = p.row2, p3 = p.row3;
   const Extended q1 = q.row1, q2 = q.row2, q3 = q.row3;
   const Extended r1 = r.row1, r2 = r.row2, r3 = r.row3;
@@ -61,8 +61,9 @@ std::optional<double> Determinant(const Column& p, const Column& q, const Column
 
 // The quotient is rounded twice, to 64 bits by the division and then to 53
 // bits at the rounding point; that double rounding is part of the result.
-// Precondition: denominator is not zero.
-std::optional<double> Quotient(double numerator, double denominator) noexcept {
+// Precondition: denominator is not zero. Infinite when the rounding to
+// double overflows.
+double Quotient(double numerator, double denominator) noexcept {
   const Extended q = static_cast<Extended>(numerator) / static_cast<Extended>(denominator);
   return RoundToDouble(q);
 }
@@ -79,30 +80,30 @@ SolveOutcome SolveFromCoefficients(const double (&k)[kCoefficientCount], const U
   const Column d{Extended(k[3]), Extended(k[7]), Extended(k[11])};
 
   // Step 2: D, Dx, Dy, Dz in this order, each rounded to double at once.
-  const std::optional<double> det = Determinant(a, b, c);
-  if (!det) return DataError{};
-  const std::optional<double> det_x = Determinant(d, b, c);
-  if (!det_x) return DataError{};
-  const std::optional<double> det_y = Determinant(a, d, c);
-  if (!det_y) return DataError{};
-  const std::optional<double> det_z = Determinant(a, b, d);
-  if (!det_z) return DataError{};
+  const double det = Determinant(a, b, c);
+  if (IsInfinite(det)) return DataError{};
+  const double det_x = Determinant(d, b, c);
+  if (IsInfinite(det_x)) return DataError{};
+  const double det_y = Determinant(a, d, c);
+  if (IsInfinite(det_y)) return DataError{};
+  const double det_z = Determinant(a, b, d);
+  if (IsInfinite(det_z)) return DataError{};
 
   // Step 3: a zero D (of either sign) is 0/0 or a division by zero.
-  if (IsZero(*det)) return DataError{};
-  const std::optional<double> x = Quotient(*det_x, *det);
-  if (!x) return DataError{};
-  const std::optional<double> y = Quotient(*det_y, *det);
-  if (!y) return DataError{};
-  const std::optional<double> z = Quotient(*det_z, *det);
-  if (!z) return DataError{};
+  if (IsZero(det)) return DataError{};
+  const double x = Quotient(det_x, det);
+  if (IsInfinite(x)) return DataError{};
+  const double y = Quotient(det_y, det);
+  if (IsInfinite(y)) return DataError{};
+  const double z = Quotient(det_z, det);
+  if (IsInfinite(z)) return DataError{};
 
   // Step 4: the answer text, built in place and copied into the result once.
   char buffer[kAnswerHeading.size() + 3 * (3 + kMaxNumberTextBytes)];
   char* p = buffer;
   std::memcpy(p, kAnswerHeading.data(), kAnswerHeading.size());
   p += kAnswerHeading.size();
-  for (const auto& [name, value] : {std::pair{'x', *x}, std::pair{'y', *y}, std::pair{'z', *z}}) {
+  for (const auto& [name, value] : {std::pair{'x', x}, std::pair{'y', y}, std::pair{'z', z}}) {
     *p++ = '\r';
     *p++ = name;
     *p++ = '=';
