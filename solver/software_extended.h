@@ -275,7 +275,16 @@ class SoftwareExtended {
 #ifdef SOLVER_HAVE_UINT128
     unsigned __int128 p = static_cast<unsigned __int128>(x.significand_) * y.significand_;
     const bool top = (p >> 127) != 0;
-    if (!top) p <<= 1;  // an add and an add with carry
+    if (!top) {
+#if defined(__x86_64__)
+      if (!std::is_constant_evaluated()) {
+        std::uint64_t h = static_cast<std::uint64_t>(p >> 64), l = static_cast<std::uint64_t>(p);
+        __asm__("addq %[l], %[l]\n\tadcq %[h], %[h]" : [h] "+r"(h), [l] "+r"(l) : : "cc");
+        p = (static_cast<unsigned __int128>(h) << 64) | l;
+      } else
+#endif
+      p <<= 1;
+    }
     std::uint64_t high = static_cast<std::uint64_t>(p >> 64);
     const auto low = static_cast<std::uint64_t>(p);
 #else
