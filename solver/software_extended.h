@@ -232,6 +232,19 @@ class SoftwareExtended {
 #endif
   }
 
+  // high:low doubled. On x86-64 as an addition and one with carry: GCC
+  // would pick a double shift, several micro-operations on current cores.
+  [[gnu::always_inline]] static constexpr void ShiftLeftOnce(std::uint64_t& high, std::uint64_t& low) noexcept {
+#if defined(__x86_64__)
+    if (!std::is_constant_evaluated()) {
+      __asm__("addq %[low], %[low]\n\tadcq %[high], %[high]" : [high] "+r"(high), [low] "+r"(low) : : "cc");
+      return;
+    }
+#endif
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+  }
+
   // The rounding of high:low, normalised (bit 63 of high set), to high; a
   // carry out of 64 bits moves to the exponent field. Up when low is above
   // one half, or exactly one half and high is odd.
@@ -272,27 +285,10 @@ class SoftwareExtended {
   // as unsigned arithmetic it wraps to a large number: one test for all.
   [[gnu::always_inline]] static constexpr bool MultiplyInRange(SoftwareExtended x, SoftwareExtended y,
                                                                SoftwareExtended* out) noexcept {
-#ifdef SOLVER_HAVE_UINT128
-    unsigned __int128 p = static_cast<unsigned __int128>(x.significand_) * y.significand_;
-    const bool top = (p >> 127) != 0;
-    if (!top) {
-#if defined(__x86_64__)
-      if (!std::is_constant_evaluated()) {
-        std::uint64_t h = static_cast<std::uint64_t>(p >> 64), l = static_cast<std::uint64_t>(p);
-        __asm__("addq %[l], %[l]\n\tadcq %[h], %[h]" : [h] "+r"(h), [l] "+r"(l) : : "cc");
-        p = (static_cast<unsigned __int128>(h) << 64) | l;
-      } else
-#endif
-      p <<= 1;
-    }
-    std::uint64_t high = static_cast<std::uint64_t>(p >> 64);
-    const auto low = static_cast<std::uint64_t>(p);
-#else
     const Wide p = MultiplyWide(x.significand_, y.significand_);
-    const bool top = (p.high >> 63) != 0;
-    std::uint64_t high = top ? p.high : (p.high << 1) | (p.low >> 63);
-    const std::uint64_t low = top ? p.low : p.low << 1;
-#endif
+    std::uint64_t high = p.high, low = p.low;
+    const bool top = (high >> 63) != 0;
+    if (!top) ShiftLeftOnce(high, low);
     std::uint32_t exponent = x.exponent_ + y.exponent_ - (kOffset + 16383) + (top ? 1 : 0);
     RoundNormalised(high, low, exponent);
     if (!Normal(exponent)) return false;
@@ -342,8 +338,9 @@ class SoftwareExtended {
     const std::uint32_t sign = swap ? sy : x.sign_;
     std::uint64_t bh, bl;
     if (d < 64) [[likely]] {
-      // Two shifts so that d = 0 gives 0, not a shift by 64.
-      bh = small >> d, bl = (small << 1) << (63 - d);
+      // Two shifts so that d = 0 gives 0, not a shift by 64; 63 - d as
+      // ~d & 63, which the shift instruction's own masking makes one NOT.
+      bh = small >> d, bl = (small << 1) << (~d & 63);
     } else {
       if (small == 0) return false;  // x + 0, x - 0, or a zero and a special value
       // Far apart: the bits shifted out below 2^-128 of big's scale kept as
