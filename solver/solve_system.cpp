@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "solver/read_number.h"
@@ -28,14 +29,21 @@ struct Column {
 // byte store and a wider load of the same memory, which stalls each call.)
 double RoundToDouble(Extended value) noexcept { return static_cast<double>(value); }
 
+// How the determinant holds its nine operands. The x87 unit loads each
+// once into its registers (a load of the 10-byte format is slow); the
+// integer arithmetic, whose values do not fit in the registers anyway,
+// reads each where it is used instead of first copying all nine to the
+// stack. Either way the values and the operations are the same.
+using Operand = std::conditional_t<kSoftwareExtended, const Extended&, Extended>;
+
 // det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
 // exactly this grouping; every line is one Extended operation. Another
 // grouping or order of summation changes the last bits of the answer.
 // Infinite when the rounding to double overflows.
 double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
-  const Extended p1 = p.row1, p2 = p.row2, p3 = p.row3;
-  const Extended q1 = q.row1, q2 = q.row2, q3 = q.row3;
-  const Extended r1 = r.row1, r2 = r.row2, r3 = r.row3;
+  const Operand p1 = p.row1, p2 = p.row2, p3 = p.row3;
+  const Operand q1 = q.row1, q2 = q.row2, q3 = q.row3;
+  const Operand r1 = r.row1, r2 = r.row2, r3 = r.row3;
 
   Extended s1 = p1 * q2;
   s1 = s1 * r3;
