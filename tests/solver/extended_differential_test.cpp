@@ -376,4 +376,45 @@ TEST(ExtendedAgainstTheX87, Conversions) {
   EXPECT_EQ(narrowing.disagreements + widening.disagreements + integers.disagreements, 0);
 }
 
+// Encodings the unit never produces but can be handed: unnormals (exponent
+// field 1 ... 0x7FFE without the leading bit), which it rejects as invalid
+// operands, and pseudo-denormals (field 0 with the leading bit), which it
+// reads as field 1. Every operation and comparison of them with a table of
+// ordinary values gives what the unit gives.
+TEST(ExtendedAgainstTheX87, EncodingsTheUnitDoesNotProduce) {
+  const Fields odd[] = {
+      {0, 0x0001},         {0, 0x3FFF},         {0x4000000000000000u, 0x3FFF},
+      {1, 0xFFFE},         {0x7FFFFFFFFFFFFFFFu, 0x7FFE},
+      {0x8000000000000000u, 0x0000}, {0xC000000000000001u, 0x8000},  // pseudo-denormals
+  };
+  const Fields ordinary[] = {
+      {0, 0},          {0, 0x8000},          {0x8000000000000000u, 0x3FFF}, {0xC000000000000000u, 0xBFFF},
+      {1, 0},          {0x8000000000000000u, 0x0001}, {0xFFFFFFFFFFFFFFFFu, 0x7FFE},
+      {0x8000000000000000u, 0x7FFF}, {0xC000000000000000u, 0xFFFF},
+  };
+  const OpCase ops[] = {{"add", Op::kAdd, HardAdd, [](Soft a, Soft b) { return a + b; }},
+                        {"subtract", Op::kSub, HardSub, [](Soft a, Soft b) { return a - b; }},
+                        {"multiply", Op::kMul, HardMul, [](Soft a, Soft b) { return a * b; }},
+                        {"divide", Op::kDiv, HardDiv, [](Soft a, Soft b) { return a / b; }}};
+  int compared = 0;
+  for (const Fields& u : odd) {
+    for (const Fields& v : ordinary) {
+      for (const auto& [x, y] : {std::pair{u, v}, std::pair{v, u}, std::pair{u, u}}) {
+        for (const OpCase& c : ops) {
+          const Fields expected = FieldsOfHardware(c.hard(Hardware(x), Hardware(y)));
+          const Fields got = c.soft(Soft::FromFields(x), Soft::FromFields(y)).fields();
+          EXPECT_EQ(Show(got), Show(expected)) << c.name << " " << Show(x) << ", " << Show(y);
+        }
+        const long double a = Hardware(x), b = Hardware(y);
+        const Soft p = Soft::FromFields(x), q = Soft::FromFields(y);
+        const int hard = (a < b) | (a > b) << 1 | (a == b) << 2;
+        const int soft = (p < q) | (p > q) << 1 | (p == q) << 2;
+        EXPECT_EQ(soft, hard) << "compare " << Show(x) << ", " << Show(y);
+        ++compared;
+      }
+    }
+  }
+  std::printf("[          ] %d pairs of such encodings and ordinary values, each operation and comparison\n", compared);
+}
+
 }  // namespace
