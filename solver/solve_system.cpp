@@ -34,16 +34,16 @@ double RoundToDouble(Extended value) noexcept { return static_cast<double>(value
 // integer arithmetic, whose values do not fit in the registers anyway,
 // reads each where it is used instead of first copying all nine to the
 // stack. Either way the values and the operations are the same.
-using Operand = std::conditional_t<kSoftwareExtended, const Extended&, Extended>;
+using Operand = std::conditional_t<kSoftwareExtended, const Extended&, const Extended>;
 
 // det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
 // exactly this grouping; every line is one Extended operation. Another
 // grouping or order of summation changes the last bits of the answer.
 // Infinite when the rounding to double overflows.
 double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
-  const Operand p1 = p.row1, p2 = p.row2, p3 = p.row3;
-  const Operand q1 = q.row1, q2 = q.row2, q3 = q.row3;
-  const Operand r1 = r.row1, r2 = r.row2, r3 = r.row3;
+  Operand p1 = p.row1, p2 = p.row2, p3 = p.row3;
+  Operand q1 = q.row1, q2 = q.row2, q3 = q.row3;
+  Operand r1 = r.row1, r2 = r.row2, r3 = r.row3;
 
   Extended s1 = p1 * q2;
   s1 = s1 * r3;
