@@ -253,6 +253,10 @@ class SoftwareExtended {
   // exponent.
   [[gnu::always_inline]] static constexpr void RoundNormalised(std::uint64_t& high, std::uint64_t low,
                                                                std::uint32_t& exponent) noexcept {
+    // An exact result needs no rounding. Products and sums of short
+    // decimals and integers mostly are exact, and the test costs inexact
+    // ones one instruction.
+    if (low == 0) return;
     bool carry;
 #if defined(__x86_64__) && defined(__GCC_ASM_FLAG_OUTPUTS__)
     if (!std::is_constant_evaluated()) {
