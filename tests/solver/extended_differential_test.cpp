@@ -252,6 +252,11 @@ struct OpCase {
 
 void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }
 
+const OpCase kOperations[] = {{"add", Op::kAdd, HardAdd, [](Soft a, Soft b) { return a + b; }},
+                              {"subtract", Op::kSub, HardSub, [](Soft a, Soft b) { return a - b; }},
+                              {"multiply", Op::kMul, HardMul, [](Soft a, Soft b) { return a * b; }},
+                              {"divide", Op::kDiv, HardDiv, [](Soft a, Soft b) { return a / b; }}};
+
 class ArithmeticAgainstTheX87 : public testing::TestWithParam<OpCase> {};
 
 TEST_P(ArithmeticAgainstTheX87, BitForBitIncludingTheOverflowReport) {
@@ -301,13 +306,8 @@ TEST_P(ArithmeticAgainstTheX87, BitForBitIncludingTheOverflowReport) {
   EXPECT_GE(tally.subnormal, pairs / 100) << "the draw reached too few subnormal results";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryOperation, ArithmeticAgainstTheX87,
-    testing::Values(OpCase{"add", Op::kAdd, HardAdd, [](Soft a, Soft b) { return a + b; }},
-                    OpCase{"subtract", Op::kSub, HardSub, [](Soft a, Soft b) { return a - b; }},
-                    OpCase{"multiply", Op::kMul, HardMul, [](Soft a, Soft b) { return a * b; }},
-                    OpCase{"divide", Op::kDiv, HardDiv, [](Soft a, Soft b) { return a / b; }}),
-    [](const testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryOperation, ArithmeticAgainstTheX87, testing::ValuesIn(kOperations),
+                         [](const testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
 
 // Comparisons order every pair as the x87 compare does, NaNs unordered and
 // the two zeros equal.
@@ -392,15 +392,11 @@ TEST(ExtendedAgainstTheX87, EncodingsTheUnitDoesNotProduce) {
       {1, 0},          {0x8000000000000000u, 0x0001}, {0xFFFFFFFFFFFFFFFFu, 0x7FFE},
       {0x8000000000000000u, 0x7FFF}, {0xC000000000000000u, 0xFFFF},
   };
-  const OpCase ops[] = {{"add", Op::kAdd, HardAdd, [](Soft a, Soft b) { return a + b; }},
-                        {"subtract", Op::kSub, HardSub, [](Soft a, Soft b) { return a - b; }},
-                        {"multiply", Op::kMul, HardMul, [](Soft a, Soft b) { return a * b; }},
-                        {"divide", Op::kDiv, HardDiv, [](Soft a, Soft b) { return a / b; }}};
   int compared = 0;
   for (const Fields& u : odd) {
     for (const Fields& v : ordinary) {
       for (const auto& [x, y] : {std::pair{u, v}, std::pair{v, u}, std::pair{u, u}}) {
-        for (const OpCase& c : ops) {
+        for (const OpCase& c : kOperations) {
           const Fields expected = FieldsOfHardware(c.hard(Hardware(x), Hardware(y)));
           const Fields got = c.soft(Soft::FromFields(x), Soft::FromFields(y)).fields();
           EXPECT_EQ(Show(got), Show(expected)) << c.name << " " << Show(x) << ", " << Show(y);
