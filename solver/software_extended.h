@@ -328,9 +328,10 @@ class SoftwareExtended {
   // aligned to the larger one's exponent in 128 bits, exactly when the
   // exponents differ by less than 64. An exact cancellation gives +0.
   // A zero operand lies so far below any other value that it always takes
-  // the far alignment, where it is sent to the general way; two zeros, or
-  // two infinities or NaNs, have equal exponents and end in a result out of
-  // range or in the cancellation, which lets only finite values through.
+  // the far alignment, where it becomes the sticky bit: far below half a
+  // unit, so the sum rounds to the other operand, as x + 0 is x. Two zeros,
+  // or two infinities or NaNs, have equal exponents and end in a result out
+  // of range or in the cancellation, which lets only finite values through.
   [[gnu::always_inline]] static constexpr bool AddInRange(SoftwareExtended x, SoftwareExtended y, std::uint32_t flip,
                                                           SoftwareExtended* out) noexcept {
     const std::uint32_t sy = y.sign_ ^ flip;
@@ -346,7 +347,6 @@ class SoftwareExtended {
       // ~d & 63, which the shift instruction's own masking makes one NOT.
       bh = small >> d, bl = (small << 1) << (~d & 63);
     } else {
-      if (small == 0) return false;  // x + 0, x - 0, or a zero and a special value
       // Far apart: the bits shifted out below 2^-128 of big's scale kept as
       // a sticky bit.
       bh = 0;
