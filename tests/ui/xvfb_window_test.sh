@@ -132,6 +132,15 @@ check_text 1
 
 # box_window: the id of the open message box (another window with the same
 # title), or nothing.
+# True once the program has ended, within 5 s.
+program_ends() {
+  for _ in $(seq 50); do
+    kill -0 "$program_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 box_window() {
   xdotool search --onlyvisible --name '^Система уравнений$' 2>/dev/null | grep -vx "$window" | head -n 1 || true
 }
@@ -168,11 +177,7 @@ echo "ok: the data-error box opened centred at $BOX_X,$BOX_Y and closed by Escap
 
 # The close box, with text still in the fields: the program ends by itself.
 "$close_request" "$window" || fail "could not send the close request"
-for _ in $(seq 50); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$program_pid" 2>/dev/null; then
+if ! program_ends; then
   [[ -n $(box_window) ]] && fail "closing the window opened another window"
   fail "the program did not end after the close request"
 fi
@@ -190,11 +195,7 @@ program_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
   fail "with standard error closed no window appeared"
 "$close_request" "$window" || fail "could not send the close request"
-for _ in $(seq 50); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "with standard error closed the program hangs after the close request"
+program_ends || fail "with standard error closed the program hangs after the close request"
 status=0
 wait "$program_pid" || status=$?
 program_pid=
