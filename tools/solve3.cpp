@@ -30,7 +30,7 @@
 #include "solver/coefficient_reader.h"
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
-#include "solver/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
