@@ -45,6 +45,4 @@ Extended TextToNumber(std::string_view text, const RegionalNumberSettings& setti
   return *value;
 }
 
-Extended TextToNumber(std::string_view text) { return TextToNumber(text, CurrentRegionalNumberSettings()); }
-
 }  // namespace solver
