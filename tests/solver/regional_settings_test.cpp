@@ -247,15 +247,6 @@ TEST_F(RegionalSettingsTest, LeavesTheProcessLocaleAlone) {
   EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
 }
 
-std::string Printable(const solver::SolveOutcome& outcome) {
-  if (std::holds_alternative<solver::DataError>(outcome)) return "DataError";
-  std::string text = std::get<std::string>(outcome);
-  for (char& c : text) {
-    if (c == '\r') c = '|';
-  }
-  return text;
-}
-
 // After a load, the entry points without explicit settings read and write
 // with the new separator.
 void ExpectConversionsUse(char32_t separator, const std::string& written) {
@@ -264,13 +255,13 @@ void ExpectConversionsUse(char32_t separator, const std::string& written) {
   EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
             static_cast<std::uint32_t>(separator));
   EXPECT_EQ(solver_test::BitsOf(solver::TextToNumber(one_and_half)),
-            (solver_test::ExtendedBits{0xC000000000000000, 0x3FFF}));
+            solver_test::ExtendedBitsOf(0xC000000000000000, 0x3FFF));
   EXPECT_THROW(solver::TextToNumber(other), solver::EConvertError);
   EXPECT_EQ(solver::NumberToText(-2.5), "-2" + written + "5");
   const std::string d2 = one_and_half;
   const solver::CoefficientTexts texts = {"2", "0", "0", "3", "0", "1", "0", d2, "0", "0", "-4", "10"};
-  EXPECT_EQ(Printable(solver::SolveSystem(texts)),
-            "Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5");
+  EXPECT_EQ(solver_test::OutcomeText(solver::SolveSystem(texts)),
+            "\"Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5\"");
 }
 
 // Fault: the process-wide record not written by a load, not read by the
