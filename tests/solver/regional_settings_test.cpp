@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +17,7 @@
 #include "solver/number_to_text.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
+#include "support/locales.h"
 
 namespace {
 
@@ -25,32 +25,7 @@ constexpr const char* kRussian = "ru_RU.UTF-8";
 constexpr const char* kGerman = "de_DE.UTF-8";
 constexpr const char* kMissing = "xx_XX.UTF-8";  // never generated
 
-bool LocaleIsInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  freelocale(locale);
-  return true;
-}
-
-// Away from CI a machine without these locales skips the rows that need
-// them; under CI (CI=true, which scripts/test.sh sets) that would let the
-// comma rows go unchecked while CTest counts a pass, so it fails instead.
-bool RunningUnderCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
-std::string HowToGenerate(const std::string& locales) {
-  return "locales not generated on this machine:" + locales +
-         "\n  generate them with scripts/install-deps.sh, or by hand: uncomment the lines \"ru_RU.UTF-8 UTF-8\""
-         " and \"de_DE.UTF-8 UTF-8\" in /etc/locale.gen, then run locale-gen (as root)";
-}
-
-#define SKIP_OR_FAIL_WITHOUT_LOCALES(locales)                              \
-  do {                                                                     \
-    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate(locales);  \
-    GTEST_SKIP() << HowToGenerate(locales);                                \
-  } while (0)
+using test_support::LocaleIsInstalled;
 
 // Every variable that could take part in resolving a locale, saved and put
 // back, with the process-wide record, around each test. LOCPATH (where the
@@ -155,7 +130,7 @@ TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
     const solver::RegionalNumberSettings settings = solver::ReadRegionalNumberSettingsFromEnvironment();
     EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
 struct DesktopCase {
@@ -198,7 +173,7 @@ TEST_F(RegionalSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
       }
     }
     if (missing != nullptr) {
-      skipped += std::string("\n  ") + c.name + " (needs " + missing + ")";
+      skipped += std::string("\n  ") + missing + ", for the row " + c.name;
       continue;
     }
     for (const char* name : kVariables) unsetenv(name);
@@ -212,10 +187,7 @@ TEST_F(RegionalSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
     EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
               static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) {
-    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate("") << "; rows that need them:" << skipped;
-    GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
-  }
+  SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
 // The named locale by the same one-character rule as the environment.
@@ -224,22 +196,22 @@ TEST_F(RegionalSettingsTest, ReadsANamedLocale) {
   EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("C").value_or(solver::RegionalNumberSettings{U'?'})
                 .decimal_separator,
             U'.');
-  if (LocaleIsInstalled(kRussian)) {
-    EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
-                  .decimal_separator,
-              U',');
-  }
   for (const char* unusable : {"", kMissing, "/usr/lib/locale/C.utf8", ".", "..", "C\t"}) {
     SCOPED_TRACE(unusable);
     EXPECT_FALSE(solver::ReadRegionalNumberSettingsOfLocale(unusable).has_value());
   }
   EXPECT_FALSE(solver::ReadRegionalNumberSettingsOfLocale(std::string(256, 'C')).has_value());
+  // The comma, last: without the locale the rest has still been checked.
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
+  EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
+                .decimal_separator,
+            U',');
 }
 
 // Fault: reading the locale by switching the process's C locale and leaving
 // it switched.
 TEST_F(RegionalSettingsTest, LeavesTheProcessLocaleAlone) {
-  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
   const std::string before = std::setlocale(LC_ALL, nullptr);
   Set("LANG", kRussian);
   static_cast<void>(solver::ReadRegionalNumberSettingsFromEnvironment());
@@ -308,7 +280,7 @@ TEST_F(RegionalSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
 }
 
 TEST_F(RegionalSettingsTest, ConversionsFollowTheLoadedSettings) {
-  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
   {
     SCOPED_TRACE("LANG=ru_RU.UTF-8");
     Set("LANG", kRussian);

@@ -25,6 +25,7 @@
 
 #include "modal_box.h"
 #include "solver/regional_settings.h"
+#include "support/locales.h"
 #include "ui/Unit1.h"
 #include "ui/desktop_settings.h"
 
@@ -47,8 +48,6 @@ void SetVariable(const char* name, const char* value) {
     qputenv(name, value);
   }
 }
-
-bool LocaleIsInstalled(const char* name) { return solver::ReadRegionalNumberSettingsOfLocale(name).has_value(); }
 
 // The child run of this program for the missing-schema case: prints the
 // locale the desktop's settings give and the separator loaded.
@@ -143,9 +142,7 @@ class DesktopSettingsTest : public QObject {
  private slots:
   void initTestCase() {
     uitest::SilenceOffscreenSizeHintWarnings();
-    for (const char* name : {kRussian, kGerman}) {
-      if (!LocaleIsInstalled(name)) QFAIL(qPrintable(QStringLiteral("the locale %1 is not generated").arg(name)));
-    }
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian, kGerman}));
     QProcess probe;
     probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QStringLiteral("org.gnome.system.locale")});
     QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0,

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "modal_box.h"
+#include "support/locales.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
@@ -925,9 +926,7 @@ class WindowTest : public QObject {
 
   void settingsChangeReloadsSeparator() {
     QFETCH(bool, toApplication);
-    locale_t russian = newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", nullptr);
-    if (russian == nullptr) QFAIL("the locale ru_RU.UTF-8 is not generated (scripts/install-deps.sh does it)");
-    freelocale(russian);
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({"ru_RU.UTF-8"}));
 
     const QByteArray saved = qgetenv("LC_ALL");
     LocaleChangeCounter counter;
