@@ -17,7 +17,7 @@
 #include "mpfr_reference.h"
 #include "oracle_test_support.h"
 #include "solver/number_to_text.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/power_of_ten.h"
 
 namespace {
 

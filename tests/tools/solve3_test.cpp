@@ -335,6 +335,14 @@ const std::vector<Case>& Cases() {
       {"an overlong comma is not a comma",
        WithD1("1\xc0\xac" "5") + WithD1("1\xe0\x80\xac" "5") + WithD1("1,5"),
        kDataError + kDataError + AnswerX("1,5"), 1, "", {"LC_ALL=ru_RU.UTF-8"}},
+      // Windows editors save UTF-8 with a byte-order mark; it made the first
+      // field a data error.
+      {"a byte-order mark at the very start of the input is skipped", "\xEF\xBB\xBF" + kIdentity + kIdentity,
+       kIdentityAnswer + kIdentityAnswer, 0, ""},
+      {"only one byte-order mark is skipped, and only at the start",
+       "\xEF\xBB\xBF\xEF\xBB\xBF" + kIdentity + "\xEF\xBB\xBF" + kIdentity, kDataError + kDataError, 1, ""},
+      {"a byte-order mark alone is an empty input", "\xEF\xBB\xBF", "", 0, ""},
+      {"the start of a byte-order mark is part of the first field", "\xEF\xBB" + kIdentity, kDataError, 1, ""},
       {"a Russian LC_ALL makes the comma the separator for reading and writing", WithD1("1,5") + WithD1("1.5"),
        AnswerX("1,5") + kDataError, 1, "", {"LC_ALL=ru_RU.UTF-8"}},
       {"a Russian LANG alone gives the comma too", WithD1("-0,125"), AnswerX("-0,125"), 0, "",
