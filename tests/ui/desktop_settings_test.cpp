@@ -230,8 +230,7 @@ class DesktopSettingsTest : public QObject {
     SetRegion(QString());
     ReplacePlasmaFile("[Formats]\nLANG=ru_RU.UTF-8\n");
     ui::DesktopRegionalSettings desktop;
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kCommaAnswer);
 
     const QByteArray path = QFile::encodeName(PlasmaFile());
@@ -261,8 +260,7 @@ class DesktopSettingsTest : public QObject {
     SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
     ui::DesktopRegionalSettings desktop;
     qputenv("XDG_CONFIG_HOME", saved);
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
 
     AwaitNotice(desktop, [&] { QVERIFY(QDir().mkdir(late)); });
