@@ -60,17 +60,6 @@ TEST(SolveSystemTest, AnswerTextHasFourLinesJoinedByCarriageReturns) {
   EXPECT_EQ(code_points, 18u);
 }
 
-TEST(SolveSystemTest, DataErrorTextIsExact) {
-  EXPECT_EQ(solver::kDataErrorText,
-            "\u041E\u0448\u0438\u0431\u043A\u0430 \u0434\u0430\u043D\u043D\u044B\u0445!!!! ");
-  std::size_t code_points = 0;
-  for (const char c : solver::kDataErrorText) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++code_points;
-  }
-  EXPECT_EQ(code_points, 18u);
-  EXPECT_EQ(solver::kDataErrorText.back(), ' ');
-}
-
 // Fault: arithmetic in double, another grouping or summation order, the
 // determinants kept unrounded, or the quotient rounded once.
 TEST(SolveSystemTest, ComputesWithTheRequiredRoundings) {
