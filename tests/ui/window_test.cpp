@@ -35,6 +35,7 @@
 #include <utility>
 
 #include "modal_box.h"
+#include "support/locales.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
@@ -233,38 +234,45 @@ class WindowTest : public QObject {
     QCOMPARE(control->palette().color(control->foregroundRole()) == QColor(Qt::red), redText);
   }
 
-  void membersAreTheNamedControlsInDeclaredOrder() {
+  // The members are the named controls, in the form's order; what that
+  // order decides is the keyboard's: Tab walks the fields and the button in
+  // it and comes round to Edit1. Every label lies under every field and the
+  // button, so that where they overlap the field hides the label.
+  void membersAreTheNamedControlsInTheFormsOrder() {
     struct Member {
       const char* name;
       QWidget* control;
-      const void* address;  // of the member itself
     };
     const Member members[] = {
-        {"Label1", form_->Label1, &form_->Label1},
-        {"Label2", form_->Label2, &form_->Label2},
-        {"Edit1", form_->Edit1, &form_->Edit1},
-        {"Edit2", form_->Edit2, &form_->Edit2},
-        {"Edit3", form_->Edit3, &form_->Edit3},
-        {"Edit4", form_->Edit4, &form_->Edit4},
-        {"Label3", form_->Label3, &form_->Label3},
-        {"Edit5", form_->Edit5, &form_->Edit5},
-        {"Edit6", form_->Edit6, &form_->Edit6},
-        {"Edit7", form_->Edit7, &form_->Edit7},
-        {"Edit8", form_->Edit8, &form_->Edit8},
-        {"Label4", form_->Label4, &form_->Label4},
-        {"Edit9", form_->Edit9, &form_->Edit9},
-        {"Edit10", form_->Edit10, &form_->Edit10},
-        {"Edit11", form_->Edit11, &form_->Edit11},
-        {"Edit12", form_->Edit12, &form_->Edit12},
-        {"Label5", form_->Label5, &form_->Label5},
-        {"Button1", form_->Button1, &form_->Button1},
+        {"Label1", form_->Label1}, {"Label2", form_->Label2}, {"Edit1", form_->Edit1},   {"Edit2", form_->Edit2},
+        {"Edit3", form_->Edit3},   {"Edit4", form_->Edit4},   {"Label3", form_->Label3}, {"Edit5", form_->Edit5},
+        {"Edit6", form_->Edit6},   {"Edit7", form_->Edit7},   {"Edit8", form_->Edit8},   {"Label4", form_->Label4},
+        {"Edit9", form_->Edit9},   {"Edit10", form_->Edit10}, {"Edit11", form_->Edit11}, {"Edit12", form_->Edit12},
+        {"Label5", form_->Label5}, {"Button1", form_->Button1},
     };
-    const void* previous = nullptr;
+    QStringList focusable;
+    int highest_label = -1;
+    int lowest_other = form_->children().size();
     for (const Member& member : members) {
       QCOMPARE(Control(QLatin1String(member.name)), member.control);
-      QVERIFY2(std::less<const void*>()(previous, member.address), member.name);  // declared after the one before
-      previous = member.address;
+      const int stacked = form_->children().indexOf(member.control);
+      QVERIFY2(stacked >= 0, member.name);
+      if (QLatin1String(member.name).startsWith(QLatin1String("Label"))) {
+        highest_label = std::max(highest_label, static_cast<int>(stacked));
+      } else {
+        lowest_other = std::min(lowest_other, static_cast<int>(stacked));
+        focusable << QLatin1String(member.name);
+      }
     }
+    QVERIFY2(highest_label < lowest_other, "a label lies over a field or the button");
+
+    FocusByTab(form_->Edit1);
+    QStringList walked;
+    for (qsizetype i = 0; i < focusable.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, focusable.mid(1) << focusable.first());
     const char* coefficients[] = {"a1", "b1", "c1", "d1", "a2", "b2", "c2", "d2", "a3", "b3", "c3", "d3"};
     for (std::size_t i = 0; i < form_->Fields.size(); ++i) {
       QCOMPARE(form_->Fields[i], Control(QStringLiteral("Edit%1").arg(i + 1)));
@@ -931,9 +939,7 @@ class WindowTest : public QObject {
 
   void settingsChangeReloadsSeparator() {
     QFETCH(bool, toApplication);
-    locale_t russian = newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", nullptr);
-    if (russian == nullptr) QFAIL("the locale ru_RU.UTF-8 is not generated (scripts/install-deps.sh does it)");
-    freelocale(russian);
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({"ru_RU.UTF-8"}));
 
     const QByteArray saved = qgetenv("LC_ALL");
     LocaleChangeCounter counter;
