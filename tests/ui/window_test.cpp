@@ -8,10 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDropEvent>
+#include <QMenu>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -664,6 +665,85 @@ class WindowTest : public QObject {
     }
     QCOMPARE(field->text(), after);
     QCOMPARE(field->cursorPosition(), caret);
+  }
+
+  // Undo keeps the edits it can afford: a paste of a few characters is
+  // taken back; one past the bound is made without undo records, by the
+  // keys, the context menu or a drop alike, and gives the same text.
+  void undoBoundForLargeEdits_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    for (const char* way : {"keys", "menu", "drop"}) {
+      QTest::addRow("%s, a few characters", way) << QString::fromLatin1(way) << 5 << true;
+      QTest::addRow("%s, past the bound", way) << QString::fromLatin1(way) << large << false;
+    }
+  }
+
+  void undoBoundForLargeEdits() {
+    QFETCH(QString, way);
+    QFETCH(int, length);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    field->setText(QStringLiteral("12"));
+    FocusByTab(field);
+    field->setCursorPosition(1);
+    const QString inserted(length, u'7');
+    QString expected = QStringLiteral("1") + inserted + QStringLiteral("2");
+    if (way == QLatin1String("drop")) {
+      QMimeData data;
+      data.setText(inserted);
+      const QPoint at(1, field->height() / 2);  // before the text
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &move);
+      QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &event);
+      expected = inserted + QStringLiteral("12");
+    } else {
+      QGuiApplication::clipboard()->setText(inserted);
+      if (way == QLatin1String("keys")) {
+        QTest::keySequence(field, QKeySequence::Paste);
+      } else {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(field, &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+          if (action->text().startsWith(QLatin1String("&Paste"))) paste = action;
+        }
+        QVERIFY2(paste != nullptr, "the menu has no paste action");
+        paste->trigger();
+        menu->close();
+      }
+    }
+    QCOMPARE(field->text(), expected);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), QStringLiteral("12"));
+    }
+  }
+
+  // The bound counts what the edits kept since the history was emptied:
+  // small pastes add up until one would pass it.
+  void undoBoundAddsUpSmallEdits() {
+    ui::CoefficientField* field = form_->Edit4;
+    field->clear();
+    FocusByTab(field);
+    QGuiApplication::clipboard()->setText(QString(1000, u'1'));
+    const int fitting = static_cast<int>(ui::CoefficientField::kUndoLimit / 1000);
+    for (int i = 0; i < fitting; ++i) QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(field->isUndoAvailable());
+    QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(!field->isUndoAvailable());
+    QCOMPARE(field->text().size(), (fitting + 1) * 1000);
+    // And start again after it.
+    QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(field->isUndoAvailable());
   }
 
   void pastedNumberWithLineBreakSolves() {
