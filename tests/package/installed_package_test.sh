@@ -58,6 +58,9 @@ apt-get -s install --no-install-recommends "$deb" >"$work/simulated" 2>&1 ||
   { cat "$work/simulated"; fail "apt-get cannot install $(basename "$deb")"; }
 mapfile -t brought_in < <(awk -v self="$package" '$1 == "Inst" && $2 != self && $3 !~ /^\[/ { print $2 }' "$work/simulated")
 echo "installing $(basename "$deb") with apt (and ${#brought_in[@]} packages it needs, removed again afterwards)"
+# An upgrade cannot be undone without the old version's files: say so.
+upgraded=$(awk '$1 == "Inst" && $3 ~ /^\[/ { printf "%s %s, ", $2, $3 }' "$work/simulated")
+[[ -z $upgraded ]] || echo "apt upgrades, and leaves upgraded, what the package needs newer: ${upgraded%, }"
 installed=yes
 apt_quiet install --no-install-recommends "$deb" || fail "apt-get install failed"
 while read -r f; do [[ -e $f ]] || fail "$f is in the package but not installed"; done <"$work/files"
