@@ -242,13 +242,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   Edit1->setFocus();
   Edit1->selectAll();
+  ReloadNumberSettings();
+}
+
+void TForm1::FollowDesktopSettings(ui::DesktopRegionalSettings* desktop) {
+  if (desktop_ != nullptr) disconnect(desktop_, nullptr, this, nullptr);
+  desktop_ = desktop;
+  if (desktop != nullptr) connect(desktop, &ui::DesktopRegionalSettings::Changed, this, &TForm1::ReloadNumberSettings);
+  ReloadNumberSettings();
+}
+
+void TForm1::ReloadNumberSettings() noexcept {
+  if (const auto settings = ui::ReadNumberSettings(desktop_.data())) number_settings_ = *settings;
 }
 
 bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) {
     // The application hands its settings-change notice to each of its
     // windows once; the controls' own copies do not come through here.
-    ui::ReloadRegionalSettings();
+    ReloadNumberSettings();
   }
   return QWidget::event(event);
 }
@@ -262,7 +274,7 @@ void TForm1::Button1Click() {
       utf8[i] = Fields[i]->text().toUtf8();
       texts[i] = std::string_view(utf8[i].constData(), static_cast<std::size_t>(utf8[i].size()));
     }
-    const solver::SolveOutcome outcome = solver::SolveSystem(texts);
+    const solver::SolveOutcome outcome = solver::SolveSystem(texts, number_settings_);
     if (const auto* answer = std::get_if<std::string>(&outcome)) {
       Label5->SetCaption(Utf8(*answer));
       solved = true;
