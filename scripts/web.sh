@@ -53,6 +53,14 @@ c++ -std=c++20 -O2 "$root/ui/make_icon.cpp" -o "$work/make_icon"
 "$work/make_icon" "$work/icon_pixels.h"
 python3 "$root/web/icon_png.py" "$work/icon_pixels.h" "$out/icon.png"
 
+# The same module as a script, for a page opened from a file (where the
+# browser fetches nothing): only such a page loads it.
+{
+  printf '"use strict";\n// solver.wasm in base64, written by scripts/web.sh.\nself.solverWasmBase64 = "'
+  base64 -w 0 "$out/solver.wasm"
+  printf '";\n'
+} >"$out/solver_wasm.js"
+
 # The page's HTML and stylesheet: the templates filled in from the window's
 # description by a program built for this machine (web/make_page.cpp says
 # why generated rather than checked). form.json, the description itself, is
@@ -61,7 +69,7 @@ c++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/web/make_page.cpp" -o 
 "$work/make_page" "$root/web" "$out"
 
 cp "$root/web/page.js" "$root/web/solver.js" "$out/"
-echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm icon.png form.json | tr '\n' ' ')in $out"
+echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm solver_wasm.js icon.png form.json | tr '\n' ' ')in $out"
 
 if [[ $build_only -eq 1 ]]; then exit 0; fi
 echo "web: serving http://127.0.0.1:$port/ (Ctrl+C ends)"

@@ -27,10 +27,11 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/posix/locale_settings.h"
+#include "platform/posix/standard_descriptors.h"
 #include "solver/coefficient_reader.h"
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
-#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
@@ -402,8 +403,8 @@ std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerr
 }  // namespace
 
 int main(int argc, char** argv) {
-  const solver::ClosedDescriptors closed = solver::OpenStandardDescriptors();
-  solver::LoadRegionalNumberSettings();
+  const platform::ClosedDescriptors closed = platform::OpenStandardDescriptors();
+  const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
 
   // A reader that goes away should give a message and status 2, like any
   // other output that cannot be written, rather than end the process by a
@@ -441,7 +442,7 @@ int main(int argc, char** argv) {
     Complain("out of memory");
     return 2;
   }
-  SystemReader reader(solver::CurrentRegionalNumberSettings(), output);
+  SystemReader reader(settings, output);
   const Summary summary = reader.Run();
   output.Flush();
 

@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDropEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -593,7 +596,8 @@ class WindowTest : public QObject {
 
   // A pasted or dropped text keeps what stands before its first line break;
   // before, the break stayed in the text, shown as a blank, and the field
-  // read as a data error with nothing on screen to say why.
+  // read as a data error with nothing on screen to say why. The rows are the
+  // page's too (its browser test reads the same file).
   void pastedOrDroppedLineBreaks_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("selection_start");  // the caret when selection_length is 0
@@ -602,16 +606,18 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("drop");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
-    QTest::newRow("a cell copied from a spreadsheet") << "" << 0 << 0 << "2.5\n" << false << "2.5" << 3;
-    QTest::newRow("two lines keep the first") << "" << 0 << 0 << "1\n2" << false << "1" << 1;
-    QTest::newRow("CR LF") << "" << 0 << 0 << "3\r\n4" << false << "3" << 1;
-    QTest::newRow("a lone CR") << "" << 0 << 0 << "5\r6" << false << "5" << 1;
-    QTest::newRow("a break first inserts nothing") << "12" << 1 << 0 << "\n7" << false << "12" << 1;
-    QTest::newRow("into the middle, the text after the caret stays") << "abcd" << 2 << 0 << "8\n9" << false
-                                                                          << "ab8cd" << 3;
-    QTest::newRow("over a selection") << "abcd" << 1 << 2 << "9\r\n" << false << "a9d" << 2;
-    QTest::newRow("without a break nothing changes") << "x" << 1 << 0 << " 1 2 " << false << "x 1 2 " << 6;
-    QTest::newRow("dropped") << "" << 0 << 0 << "-4\n5" << true << "-4" << 2;
+    QFile file(QStringLiteral(FIELD_PASTE_CASES));
+    QVERIFY2(file.open(QIODevice::ReadOnly), FIELD_PASTE_CASES);
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
+    QVERIFY(!cases.isEmpty());
+    for (const QJsonValue& value : cases) {
+      const QJsonObject c = value.toObject();
+      QTest::newRow(c[QStringLiteral("name")].toString().toUtf8().constData())
+          << c[QStringLiteral("before")].toString() << c[QStringLiteral("selection_start")].toInt()
+          << c[QStringLiteral("selection_length")].toInt() << c[QStringLiteral("inserted")].toString()
+          << c[QStringLiteral("drop")].toBool() << c[QStringLiteral("after")].toString()
+          << c[QStringLiteral("caret")].toInt();
+    }
   }
 
   void pastedOrDroppedLineBreaks() {
