@@ -65,12 +65,13 @@ double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
   return RoundToDouble(det);
 }
 
-// The same for integer coefficients below 2^16 in magnitude: every product
-// of three is then below 2^48 and every sum below 2^51, so no operation
-// rounds, nor does the rounding to double, and 64-bit integers give the
-// same values. (Only a zero result may have the other sign: the rounded
-// operations give -0 where s is -0 and t is +0. Both zeros are written
-// "0", and a zero D fails with either sign, so the answer is the same.)
+// The same for integer coefficients below 2^20 in magnitude: every product
+// of three is then below 2^60, every sum of three below 2^62 and D below
+// 2^63, so none of the extended operations rounds, and 64-bit integers give
+// the same value; it is then rounded to double once, as there. (Only a zero
+// result may have the other sign: the rounded operations give -0 where s
+// is -0 and t is +0. Both zeros are written "0", and a zero D fails with
+// either sign, so the answer is the same.)
 double SmallIntegerDeterminant(const std::int64_t* p, const std::int64_t* q, const std::int64_t* r) noexcept {
   // Columns with stride 4 in the field order.
   const std::int64_t p1 = p[0], p2 = p[4], p3 = p[8];
@@ -82,13 +83,13 @@ double SmallIntegerDeterminant(const std::int64_t* p, const std::int64_t* q, con
   const bool negative = det < 0;
   const auto magnitude = static_cast<std::uint64_t>(negative ? -det : det);
   std::uint64_t bits = negative ? std::uint64_t{1} << 63 : 0;
-  if (magnitude != 0) soft::RoundToDouble(soft::FromInteger(magnitude), negative, &bits);  // exact
+  if (magnitude != 0) soft::RoundToDouble(soft::FromInteger(magnitude), negative, &bits);  // below 2^63: finite
   return std::bit_cast<double>(bits);
 }
 
-// The coefficients as integers when every one is an integer below 2^16 in
+// The coefficients as integers when every one is an integer below 2^20 in
 // magnitude (zeros included). Without a branch per coefficient: such a
-// value has a binary exponent t of 0 ... 15, and no fraction bit is left
+// value has a binary exponent t of 0 ... 19, and no fraction bit is left
 // below the point when the fraction is shifted up by 12 + t.
 bool SmallIntegers(const double (&k)[kCoefficientCount], std::int64_t (&out)[kCoefficientCount]) noexcept {
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
@@ -97,8 +98,9 @@ bool SmallIntegers(const double (&k)[kCoefficientCount], std::int64_t (&out)[kCo
     const auto bits = std::bit_cast<std::uint64_t>(k[i]);
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     const std::uint64_t t = (magnitude >> 52) - 1023;  // wraps around below 1
-    failed |= (t > 15 || (magnitude << (12 + (t & 15))) != 0) && magnitude != 0 ? 1 : 0;
-    const std::uint64_t value = magnitude == 0 ? 0 : ((magnitude & kFraction) | (kFraction + 1)) >> (52 - (t & 15));
+    const std::uint64_t shift = t & 31;  // t itself where it passes
+    failed |= (t > 19 || (magnitude << (12 + shift)) != 0) && magnitude != 0 ? 1 : 0;
+    const std::uint64_t value = magnitude == 0 ? 0 : ((magnitude & kFraction) | (kFraction + 1)) >> (52 - shift);
     const auto integer = static_cast<std::int64_t>(value);
     out[i] = (bits >> 63) != 0 ? -integer : integer;
   }
@@ -115,7 +117,7 @@ bool Determinants(const double (&k)[kCoefficientCount], double (&out)[4]) noexce
     out[1] = SmallIntegerDeterminant(m + 3, m + 1, m + 2);
     out[2] = SmallIntegerDeterminant(m + 0, m + 3, m + 2);
     out[3] = SmallIntegerDeterminant(m + 0, m + 1, m + 3);
-    return true;  // below 2^51: no overflow
+    return true;  // below 2^63: no overflow
   }
   // Widening a double is exact.
   const Column a{Arithmetic(k[0]), Arithmetic(k[4]), Arithmetic(k[8])};
