@@ -44,15 +44,16 @@ const bool kLocaleIsC = [] { return std::setlocale(LC_ALL, "C") != nullptr; }();
 
 constexpr solver::RegionalNumberSettings kPointSettings{U'.'};
 
-// SolveSystem (and the reading's extended path) runs inside a scope that puts
-// back the caller's x87 exception flags, clearing what it raised; that
-// clearing (fnclex) is slow while a flag is set, so what a solve costs depends
-// on the flags its caller leaves standing. Every benchmark therefore starts
-// from a known state: the "solver" rows with all flags clear, as in a fresh
-// process, and the "SolveSystem/solver_inexact_set" rows with the inexact flag
-// already raised, as after any inexact x87 operation of the caller, which lets
-// an inexact solve skip the clearing. Writing, and reading on the integer
-// path, do no x87 work at all, so the caller's flags cannot change their cost.
+// The reading's Extended path (mantissas too long for the integer
+// arithmetic, exponents of 512 or more) runs inside a scope that puts back
+// the caller's x87 exception flags, clearing what it raised; that clearing
+// (fnclex) is slow while a flag is set, so its cost depends on the flags the
+// caller leaves standing. Every benchmark therefore starts from a known
+// state: the "solver" rows with all flags clear, as in a fresh process, and
+// the "SolveSystem/solver_inexact_set" rows with the inexact flag already
+// raised, as after any inexact x87 operation of the caller. The solve
+// itself, writing, and reading on the integer path do no x87 work at all, so
+// the two SolveSystem rows should agree.
 enum class CallerFlags { kClear, kInexactSet };
 
 void PrepareFlags(CallerFlags flags) {
@@ -93,9 +94,9 @@ constexpr ReadCase kReadCases[] = {
 
 // The loops below take their input from memory that ClobberMemory declares
 // changed, so nothing is hoisted out of the loop, and they do not store the
-// input right before the call: the solver's entry reads the x87 status word,
-// which waits for stores in flight, and a DoNotOptimize on the argument would
-// add that wait to the solver's rows only.
+// input right before the call: where the solver reads the x87 status word
+// (the Extended path), that waits for stores in flight, and a DoNotOptimize
+// on the argument would add that wait to the solver's rows only.
 
 void ReadSolver(benchmark::State& state, const ReadCase* c) {
   if (!solver::TryTextToNumber(std::string_view(c->text, c->size), U'.')) {
