@@ -57,8 +57,15 @@ python3 "$root/web/icon_png.py" "$work/icon_pixels.h" "$out/icon.png"
   printf '";\n'
 } >"$out/solver_wasm.js"
 
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/page.js" "$root/web/solver.js" "$out/"
-echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm solver_wasm.js icon.png | tr '\n' ' ')in $out"
+# The page's HTML and stylesheet: the templates filled in from the window's
+# description by a program built for this machine (web/make_page.cpp says
+# why generated rather than checked). form.json, the description itself, is
+# for the page's tests and benchmark.
+c++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/web/make_page.cpp" -o "$work/make_page"
+"$work/make_page" "$root/web" "$out"
+
+cp "$root/web/page.js" "$root/web/solver.js" "$out/"
+echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm solver_wasm.js icon.png form.json | tr '\n' ' ')in $out"
 
 if [[ $build_only -eq 1 ]]; then exit 0; fi
 echo "web: serving http://127.0.0.1:$port/ (Ctrl+C ends)"
