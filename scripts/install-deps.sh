@@ -46,6 +46,7 @@ test_packages=(
   debhelper lintian desktop-file-utils appstream
   gsettings-desktop-schemas libglib2.0-bin weston qt6-wayland
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
+  g++-mingw-w64-x86-64-posix wine wine64
   emscripten chromium nodejs
 )
 # npm: Debian's nodejs needs Debian's npm; NodeSource's nodejs brings its

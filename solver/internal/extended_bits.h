@@ -279,6 +279,18 @@ constexpr bool RoundToDouble(Unpacked v, bool negative, std::uint64_t* bits) noe
   // Unbiased exponent of the leading bit; below -1022 the quantum stays at
   // 2^-1074 and more bits are dropped.
   const std::int32_t lead = v.exponent + 63;
+  if (lead >= -1022 && lead <= 1023 && (v.significand >> 63) != 0) [[likely]] {
+    // The doubles' normal range, as for nearly every value: the same steps
+    // with the 11 dropped bits a constant.
+    std::uint64_t k = v.significand >> 11;
+    const std::uint64_t r = v.significand & 0x7FF;
+    k += (r > 0x400 || (r == 0x400 && (k & 1) != 0)) ? 1 : 0;
+    // k in [2^52, 2^53]; 2^53 carries into the next binade, which the
+    // exponent field takes as one more when added to the fraction bits.
+    if (lead == 1023 && k == (std::uint64_t{1} << 53)) return false;
+    *bits = sign + (static_cast<std::uint64_t>(lead + 1022) << 52) + k;
+    return true;
+  }
   const std::int32_t drop = lead >= -1022 ? 11 : 11 + (-1022 - lead);
   std::uint64_t kept;
   bool up;

@@ -120,9 +120,14 @@ class SoftwareExtended {
   static constexpr Fields Zero(bool negative) noexcept { return {0, negative ? kSignBit : std::uint32_t{0}}; }
 
   // A NaN operand comes through quieted; of two, the one with the larger
-  // significand, the first on a tie.
+  // significand, and of two with the same significand the positive one, in
+  // either order, as the x87 chooses.
   static constexpr Fields PropagateNaN(Fields x, Fields y) noexcept {
-    Fields r = !IsNaN(y) ? x : !IsNaN(x) ? y : (y.significand > x.significand ? y : x);
+    Fields r = !IsNaN(y)                        ? x
+               : !IsNaN(x)                      ? y
+               : y.significand != x.significand ? (y.significand > x.significand ? y : x)
+               : Negative(x)                    ? y
+                                                : x;
     r.significand |= kQuietBit;
     return r;
   }

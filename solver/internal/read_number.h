@@ -4,6 +4,7 @@
 // they would go through memory as slow 10-byte stores and loads.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "solver/extended.h"
+#include "solver/internal/floating_point_scope.h"
 #include "solver/internal/power_of_ten.h"
 #include "solver/internal/integer_power_of_ten.h"
 #include "solver/internal/utf8.h"
@@ -216,19 +218,52 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   return true;
 }
 
+// For the exact quotients m / 5^k, k = 0 ... 27 (5^27 < 2^63): the inverse
+// of 5^k modulo 2^64, and the largest multiple of 5^k below 2^64 divided by
+// 5^k. m is a multiple of 5^k exactly when m * inverse (mod 2^64) is at most
+// that bound, and the product is then m / 5^k.
+struct FivePowerInverse {
+  std::uint64_t inverse, bound;
+};
+inline constexpr std::array<FivePowerInverse, 28> kFivePowerInverses = [] {
+  std::array<FivePowerInverse, 28> table{};
+  std::uint64_t power = 1;
+  for (auto& entry : table) {
+    // Newton's iteration doubles the correct low bits each step; an odd
+    // number is its own inverse to 3 bits.
+    std::uint64_t inverse = power;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - power * inverse;
+    entry = {inverse, ~std::uint64_t{0} / power};
+    power *= 5;
+  }
+  return table;
+}();
+
 // The value on the integer path, before the sign, from an exact mantissa.
 // Precondition: small == 0 or -512 < e < 512.
 inline soft::Unpacked IntegerPathMagnitude(std::uint64_t small, std::int32_t e) noexcept {
   if (small == 0) return {0, 0};
-  // "2.50" is 250 / 10^2. For -27 <= e < 0 the scaling is one division by
-  // an exact power of ten, a single rounding of the rational m / 10^-e; the
-  // same rational with the trailing zeros cancelled, 25 / 10^1, rounds to
-  // the same value and often needs no division at all.
-  if (e < 0 && e >= -27 && small % 10 == 0) {
-    do {
-      small /= 10;
-      ++e;
-    } while (small % 10 == 0);
+  if (e < 0 && e >= -27) {
+    // "2.50" is 250 / 10^2. For -27 <= e < 0 the scaling is one division
+    // by an exact power of ten, a single rounding of the rational m / 10^-e;
+    // the same rational with the trailing zeros cancelled, 25 / 10^1, rounds
+    // to the same value and often needs no division at all.
+    if (small % 10 == 0) {
+      do {
+        small /= 10;
+        ++e;
+      } while (small % 10 == 0);
+      if (e >= 0) return soft::ScaleByPowerOfTen(soft::FromInteger(small), e);
+    }
+    // Where 5^k divides m, m / 10^k = (m / 5^k) * 2^-k is exact, as the
+    // division gives it too: short decimals such as 1.5 or -2.25 need no
+    // division at all.
+    const FivePowerInverse& five = kFivePowerInverses[static_cast<std::size_t>(-e)];
+    const std::uint64_t quotient = small * five.inverse;
+    if (quotient <= five.bound) {
+      const soft::Unpacked q = soft::FromInteger(quotient);
+      return {q.significand, q.exponent + e};
+    }
   }
   return soft::ScaleByPowerOfTen(soft::FromInteger(small), e);
 }

@@ -35,7 +35,9 @@
 #include <locale.h>
 #include <utility>
 
+#include "form/form.h"
 #include "modal_box.h"
+#include "support/locales.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
@@ -57,7 +59,15 @@ const QString kIdentityAnswer = QString::fromUtf8("Ответ:\rx=1\ry=2\rz=3");
 const QString kOneThirdAnswer = QString::fromUtf8("Ответ:\rx=0.333333333333333\ry=1\rz=1");
 const QString kCommaAnswer = QString::fromUtf8("Ответ:\rx=1,5\ry=2\rz=3");
 
-constexpr QRgb kSkyBlue = qRgb(0xA6, 0xCA, 0xF0);
+constexpr QRgb kSkyBlue = qRgb(form::kSkyBlue.red, form::kSkyBlue.green, form::kSkyBlue.blue);
+const QSize kClientSize(form::kWindow.client_size.width, form::kWindow.client_size.height);
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QRect RectOf(std::string_view name) {
+  const form::Rect& r = form::kControls[form::IndexOf(name)].rect;
+  return QRect(r.left, r.top, r.width, r.height);
+}
 
 void Fill(TForm1* form, const Texts& texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) form->Fields[i]->setText(QString::fromUtf8(texts[i]));
@@ -169,39 +179,19 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("italic");
     QTest::addColumn<bool>("redText");
 
-    const QString operators = QStringLiteral("x+            y+            z=");
-    QTest::newRow("the heading wraps in bold italic into two lines at 8,8")
-        << "Label1" << "ui::WrappingLabel" << QRect(8, 8, 251, 26) << 0
-        << QString::fromUtf8("Программа позволяет решить систему 3-х уравнений с 3-мя неизвестными:") << 11 << true
-        << true << false;
-    QTest::newRow("the first row's operators lie at 72,56") << "Label2" << "ui::WrappingLabel" << QRect(72, 56, 113, 13) << 2
-                                                           << operators << 11 << false << false << false;
-    QTest::newRow("the second row's operators lie at 72,104") << "Label3" << "ui::WrappingLabel" << QRect(72, 104, 113, 13)
-                                                             << 2 << operators << 11 << false << false << false;
-    QTest::newRow("the third row's operators lie at 72,147") << "Label4" << "ui::WrappingLabel" << QRect(72, 147, 113, 13)
-                                                            << 2 << operators << 11 << false << false << false;
-    const int lefts[4] = {40, 96, 144, 191};
-    const int tops[3] = {53, 101, 144};
-    for (int row = 0; row < 3; ++row) {
-      for (int column = 0; column < 4; ++column) {
-        const int number = row * 4 + column + 1;
-        const QByteArray title = QStringLiteral("Edit%1 for %2%3 lies at %4,%5")
-                                     .arg(number)
-                                     .arg(QLatin1Char("abcd"[column]))
-                                     .arg(row + 1)
-                                     .arg(lefts[column])
-                                     .arg(tops[row])
-                                     .toUtf8();
-        QTest::newRow(title.constData()) << QStringLiteral("Edit%1").arg(number) << "ui::CoefficientField"
-                                         << QRect(lefts[column], tops[row], 26, 21) << 0 << QString() << 11 << false
-                                         << false << false;
-      }
+    // Every control as the window's description gives it.
+    for (const form::Control& control : form::kControls) {
+      const form::Font& font = form::FontOf(control.font);
+      const char* class_name = control.kind == form::Kind::kLabel   ? "ui::WrappingLabel"
+                               : control.kind == form::Kind::kField ? "ui::CoefficientField"
+                                                                    : "ui::SolveButton";
+      const form::Rect& r = control.rect;
+      const QByteArray title = QStringLiteral("%1 lies at %2,%3").arg(Utf8(control.name)).arg(r.left).arg(r.top).toUtf8();
+      QTest::newRow(title.constData()) << Utf8(control.name) << class_name << QRect(r.left, r.top, r.width, r.height)
+                                       << (control.sizing == form::Sizing::kWidthAndHeight && !control.text.empty() ? 2 : 0)
+                                       << Utf8(control.text) << font.character_height << font.bold << font.italic
+                                       << (control.text_colour == form::kRed);
     }
-    QTest::newRow("the answer label starts empty and one blank wide at 16,184")
-        << "Label5" << "ui::WrappingLabel" << QRect(16, 184, 4, 16) << 0 << QString() << 13 << true << false << true;
-    QTest::newRow("the button spans the grid at 40,296") << "Button1" << "ui::SolveButton" << QRect(40, 296, 177, 41) << 0
-                                                        << QString::fromUtf8("Вычислить") << 11 << false << false
-                                                        << false;
   }
 
   void controls() {
@@ -234,38 +224,45 @@ class WindowTest : public QObject {
     QCOMPARE(control->palette().color(control->foregroundRole()) == QColor(Qt::red), redText);
   }
 
-  void membersAreTheNamedControlsInDeclaredOrder() {
+  // The members are the named controls, in the form's order; what that
+  // order decides is the keyboard's: Tab walks the fields and the button in
+  // it and comes round to Edit1. Every label lies under every field and the
+  // button, so that where they overlap the field hides the label.
+  void membersAreTheNamedControlsInTheFormsOrder() {
     struct Member {
       const char* name;
       QWidget* control;
-      const void* address;  // of the member itself
     };
     const Member members[] = {
-        {"Label1", form_->Label1, &form_->Label1},
-        {"Label2", form_->Label2, &form_->Label2},
-        {"Edit1", form_->Edit1, &form_->Edit1},
-        {"Edit2", form_->Edit2, &form_->Edit2},
-        {"Edit3", form_->Edit3, &form_->Edit3},
-        {"Edit4", form_->Edit4, &form_->Edit4},
-        {"Label3", form_->Label3, &form_->Label3},
-        {"Edit5", form_->Edit5, &form_->Edit5},
-        {"Edit6", form_->Edit6, &form_->Edit6},
-        {"Edit7", form_->Edit7, &form_->Edit7},
-        {"Edit8", form_->Edit8, &form_->Edit8},
-        {"Label4", form_->Label4, &form_->Label4},
-        {"Edit9", form_->Edit9, &form_->Edit9},
-        {"Edit10", form_->Edit10, &form_->Edit10},
-        {"Edit11", form_->Edit11, &form_->Edit11},
-        {"Edit12", form_->Edit12, &form_->Edit12},
-        {"Label5", form_->Label5, &form_->Label5},
-        {"Button1", form_->Button1, &form_->Button1},
+        {"Label1", form_->Label1}, {"Label2", form_->Label2}, {"Edit1", form_->Edit1},   {"Edit2", form_->Edit2},
+        {"Edit3", form_->Edit3},   {"Edit4", form_->Edit4},   {"Label3", form_->Label3}, {"Edit5", form_->Edit5},
+        {"Edit6", form_->Edit6},   {"Edit7", form_->Edit7},   {"Edit8", form_->Edit8},   {"Label4", form_->Label4},
+        {"Edit9", form_->Edit9},   {"Edit10", form_->Edit10}, {"Edit11", form_->Edit11}, {"Edit12", form_->Edit12},
+        {"Label5", form_->Label5}, {"Button1", form_->Button1},
     };
-    const void* previous = nullptr;
+    QStringList focusable;
+    int highest_label = -1;
+    int lowest_other = form_->children().size();
     for (const Member& member : members) {
       QCOMPARE(Control(QLatin1String(member.name)), member.control);
-      QVERIFY2(std::less<const void*>()(previous, member.address), member.name);  // declared after the one before
-      previous = member.address;
+      const int stacked = form_->children().indexOf(member.control);
+      QVERIFY2(stacked >= 0, member.name);
+      if (QLatin1String(member.name).startsWith(QLatin1String("Label"))) {
+        highest_label = std::max(highest_label, static_cast<int>(stacked));
+      } else {
+        lowest_other = std::min(lowest_other, static_cast<int>(stacked));
+        focusable << QLatin1String(member.name);
+      }
     }
+    QVERIFY2(highest_label < lowest_other, "a label lies over a field or the button");
+
+    FocusByTab(form_->Edit1);
+    QStringList walked;
+    for (qsizetype i = 0; i < focusable.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, focusable.mid(1) << focusable.first());
     const char* coefficients[] = {"a1", "b1", "c1", "d1", "a2", "b2", "c2", "d2", "a3", "b3", "c3", "d3"};
     for (std::size_t i = 0; i < form_->Fields.size(); ++i) {
       QCOMPARE(form_->Fields[i], Control(QStringLiteral("Edit%1").arg(i + 1)));
@@ -277,9 +274,9 @@ class WindowTest : public QObject {
   }
 
   void window() {
-    QCOMPARE(form_->windowTitle(), QString::fromUtf8("Система уравнений"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8("Система уравнений"));
-    QCOMPARE(form_->size(), QSize(270, 345));  // the client area
+    QCOMPARE(form_->windowTitle(), Utf8(form::kWindow.title));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), Utf8(form::kWindow.title));
+    QCOMPARE(form_->size(), kClientSize);  // the client area
     QCOMPARE(form_->palette().color(QPalette::Window), QColor(kSkyBlue));
     QVERIFY(form_->autoFillBackground());
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
@@ -305,7 +302,7 @@ class WindowTest : public QObject {
     QList<QRect> before;
     const QList<QWidget*> controls = form_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* control : controls) before << control->geometry();
-    for (const QSize size : {QSize(120, 90), QSize(900, 700), QSize(270, 345)}) {
+    for (const QSize size : {QSize(120, 90), QSize(900, 700), kClientSize}) {
       form_->resize(size);
       QCoreApplication::processEvents();
       for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
@@ -342,8 +339,9 @@ class WindowTest : public QObject {
     auto device = [ratio](const QRect& rect) { return QRect(rect.topLeft() * ratio, rect.size() * ratio); };
     auto at = [&shot, ratio](QPoint point) { return shot.pixel(point * ratio); };
     QCOMPARE(at(QPoint(4, 330)), kSkyBlue);                 // the window's background
-    QCOMPARE(QColor(at(QPoint(53, 63))), QColor(Qt::white));  // inside Edit1
-    QVERIFY(qGray(at(QPoint(40, 53))) < qGray(at(QPoint(53, 63))));  // its sunken border
+    const QRect edit1 = RectOf("Edit1");
+    QCOMPARE(QColor(at(edit1.center())), QColor(Qt::white));  // inside Edit1
+    QVERIFY(qGray(at(edit1.topLeft())) < qGray(at(edit1.center())));  // its sunken border
     const QRect red = RedPixels(shot, device(form_->Label5->geometry()));
     QVERIFY2(red.width() > 10 * ratio && red.height() > 40 * ratio, "the answer is drawn in red, in four lines");
     QVERIFY(RedPixels(shot, QRect(QPoint(0, 0), shot.size()).adjusted(0, 0, -1, -1)) == red);
@@ -358,14 +356,17 @@ class WindowTest : public QObject {
     Fill(form_, kIdentity);
     QVERIFY(!Solve().seen);
     const QImage shot = form_->grab().toImage();
-    QCOMPARE(shot.size(), QSize(270, 345) * factor);
+    QCOMPARE(shot.size(), kClientSize * factor);
     const QRect red = RedPixels(shot, QRect(QPoint(0, 0), shot.size()).adjusted(0, 0, -1, -1));
-    QVERIFY2(red.left() >= 16 * factor && red.left() <= 18 * factor, "the answer starts at the label's left edge");
+    const int answer_left = RectOf("Label5").left();
+    QVERIFY2(red.left() >= answer_left * factor && red.left() <= (answer_left + 2) * factor,
+             "the answer starts at the label's left edge");
     QVERIFY2(red.height() >= 52 * factor && red.height() <= 64 * factor,
              qPrintable(QStringLiteral("four lines of the answer font, %1 device pixels high").arg(red.height())));
     // Exact at a factor of 1; at 2, an odd coordinate cannot be reached exactly.
     const QPointF device_position = QPointF(form_->frameGeometry().topLeft()) * factor;
-    QVERIFY2(qAbs(device_position.x() - 309) <= factor / 2 && qAbs(device_position.y() - 260) <= factor / 2,
+    const form::Point designed = form::kWindow.designed_position;
+    QVERIFY2(qAbs(device_position.x() - designed.x) <= factor / 2 && qAbs(device_position.y() - designed.y) <= factor / 2,
              qPrintable(QStringLiteral("at %1,%2 on the screen").arg(device_position.x()).arg(device_position.y())));
   }
 
@@ -437,7 +438,10 @@ class WindowTest : public QObject {
         }
       }
       QCOMPARE(groups.size(), 3);
-      const int gaps[3][2] = {{66, 96}, {122, 144}, {170, 191}};
+      // Between the a- and b-, b- and c-, c- and d-fields of the first row.
+      const int gaps[3][2] = {{RectOf("Edit1").right() + 1, RectOf("Edit2").left()},
+                              {RectOf("Edit2").right() + 1, RectOf("Edit3").left()},
+                              {RectOf("Edit3").right() + 1, RectOf("Edit4").left()}};
       for (int g = 0; g < 3; ++g) {
         const qreal left = label->x() + groups[g].first / ratio;
         const qreal right = label->x() + (groups[g].second + 1) / ratio;
@@ -806,7 +810,9 @@ class WindowTest : public QObject {
     QCOMPARE(label->text(), kIdentityAnswer);  // stored with its carriage returns
     QCOMPARE(label->Lines(), (QStringList{QString::fromUtf8("Ответ:"), "x=1", "y=2", "z=3"}));
     const QRect narrow = label->geometry();
-    QCOMPARE(narrow, QRect(16, 184, metrics.horizontalAdvance(QString::fromUtf8("Ответ:")), 64));
+    const QPoint corner = RectOf("Label5").topLeft();
+    const int four_lines = 4 * form::kAnswerFont.cell_height;
+    QCOMPARE(narrow, QRect(corner, QSize(metrics.horizontalAdvance(QString::fromUtf8("Ответ:")), four_lines)));
 
     Fill(form_, kAllZero);
     QVERIFY(Solve().seen);
@@ -816,7 +822,7 @@ class WindowTest : public QObject {
     Fill(form_, kOneThird);
     QVERIFY(!Solve().seen);
     QCOMPARE(label->text(), kOneThirdAnswer);
-    QCOMPARE(label->geometry(), QRect(16, 184, metrics.horizontalAdvance("x=0.333333333333333"), 64));
+    QCOMPARE(label->geometry(), QRect(corner, QSize(metrics.horizontalAdvance("x=0.333333333333333"), four_lines)));
 
     Fill(form_, kIdentity);
     QVERIFY(!Solve().seen);
@@ -874,7 +880,7 @@ class WindowTest : public QObject {
                               [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     QVERIFY(visit.seen);
     QVERIFY(form_->Label5->text().isEmpty());
-    QCOMPARE(form_->Label5->size(), QSize(4, 16));
+    QCOMPARE(form_->Label5->size(), RectOf("Label5").size());
     QCOMPARE(form_->Edit1->text(), QString());
   }
 
@@ -935,13 +941,13 @@ class WindowTest : public QObject {
         });
     QVERIFY(visit.seen);
     QVERIFY(visit.closed_by_action);
-    QCOMPARE(title, QString::fromUtf8("Система уравнений"));
-    QCOMPARE(text, QString::fromUtf8("Ошибка данных!!!! "));
+    QCOMPARE(title, Utf8(form::kDataErrorBox.caption));
+    QCOMPARE(text, Utf8(form::kDataErrorBox.text));
     QCOMPARE(icon, QMessageBox::NoIcon);
     QVERIFY(icon_pixmap_null);
     QVERIFY2(window_icon_blank, "no icon in the title bar");
     QCOMPARE(button_count, 1);
-    QCOMPARE(button_text, QStringLiteral("OK"));
+    QCOMPARE(button_text, Utf8(form::kDataErrorBox.button));
     QVERIFY(default_and_escape);
     QVERIFY(button_has_focus);
     QVERIFY2(button_plain, "the button shows an icon");
@@ -1011,9 +1017,7 @@ class WindowTest : public QObject {
 
   void settingsChangeReloadsSeparator() {
     QFETCH(bool, toApplication);
-    locale_t russian = newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", nullptr);
-    if (russian == nullptr) QFAIL("the locale ru_RU.UTF-8 is not generated (scripts/install-deps.sh does it)");
-    freelocale(russian);
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({"ru_RU.UTF-8"}));
 
     const QByteArray saved = qgetenv("LC_ALL");
     LocaleChangeCounter counter;
