@@ -82,7 +82,7 @@ answers_and_closes() {
   local status=0
   wait "$program_pid" || status=$?
   program_pid=
-  [[ $status -eq 0 ]] || fail "$1: the program ended with status $status"
+  [[ $status -eq 0 ]] || fail "$1: the program ended with status $status; it said: $(cat "$work/program.log")"
   echo "ok: $1: the window answers and closes"
 }
 
