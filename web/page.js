@@ -5,15 +5,19 @@
 // window: a Tab cycle that wraps, arrows on the button, the whole field
 // selected when the keyboard brings the focus into it.
 (function () {
-  const fields = [];
-  for (let i = 1; i <= 12; ++i) fields.push(document.getElementById("Edit" + i));
-  const button = document.getElementById("Button1");
-  const answer = document.getElementById("Label5");
+  // The form's elements come from the window's description: each field
+  // says which coefficient it holds, each tab stop its place in the cycle.
+  const form = document.querySelector("main");
+  const inOrder = (selector, key) =>
+    Array.from(form.querySelectorAll(selector)).sort((a, b) => Number(a.dataset[key]) - Number(b.dataset[key]));
+  const fields = inOrder("[data-field]", "field");
+  const cycle = inOrder("[data-tab]", "tab");
+  const button = form.querySelector("button");
+  const answer = form.querySelector("output");
   const box = document.getElementById("Box");
   const boxMessage = document.getElementById("BoxMessage");
   const boxOk = document.getElementById("BoxOK");
   const boxClose = document.getElementById("BoxClose");
-  const cycle = fields.concat([button]);
 
   // The decimal separator of the user's first preferred language, read
   // afresh each time: Intl's default locale does not follow a change of the
@@ -118,7 +122,7 @@
 
   // The page runs the Tab cycle itself: the browser would leave the page
   // after the button.
-  document.getElementById("Form1").addEventListener("keydown", (event) => {
+  form.addEventListener("keydown", (event) => {
     if (box.open || !cycle.includes(event.target)) return;
     if (event.key === "Tab") {
       event.preventDefault();
@@ -216,6 +220,6 @@
     else ready.then(Button1Click, showLoadFailure);
   });
 
-  // At start the focus is on the first field, its text selected.
-  fields[0].focus();
+  // At start the focus is on the first tab stop (a field), its text selected.
+  cycle[0].focus();
 })();
