@@ -685,8 +685,10 @@ class WindowTest : public QObject {
     field->setText(QStringLiteral("12"));
     FocusByTab(field);
     field->setCursorPosition(1);
+    // A typed character first: the undo takes back the insertion alone.
+    QTest::keyClick(field, Qt::Key_3);
     const QString inserted(length, u'7');
-    QString expected = QStringLiteral("1") + inserted + QStringLiteral("2");
+    QString expected = QStringLiteral("13") + inserted + QStringLiteral("2");
     if (way == QLatin1String("drop")) {
       QMimeData data;
       data.setText(inserted);
@@ -697,7 +699,7 @@ class WindowTest : public QObject {
       QApplication::sendEvent(field, &move);
       QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(field, &event);
-      expected = inserted + QStringLiteral("12");
+      expected = inserted + QStringLiteral("132");
     } else {
       QGuiApplication::clipboard()->setText(inserted);
       if (way == QLatin1String("keys")) {
@@ -720,7 +722,7 @@ class WindowTest : public QObject {
     QCOMPARE(field->isUndoAvailable(), undoable);
     if (undoable) {
       field->undo();
-      QCOMPARE(field->text(), QStringLiteral("12"));
+      QCOMPARE(field->text(), QStringLiteral("132"));
     }
   }
 
