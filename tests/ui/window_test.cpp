@@ -726,6 +726,48 @@ class WindowTest : public QObject {
     }
   }
 
+  // Removing a selection keeps a record per character removed: the keys
+  // that remove one follow the same bound.
+  void undoBoundForLargeRemovals_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    const struct {
+      const char* name;
+      QKeySequence keys;
+      const char* after;
+    } ways[] = {
+        {"Delete", QKeySequence(Qt::Key_Delete), ""},
+        {"Backspace", QKeySequence(Qt::Key_Backspace), ""},
+        {"a typed digit", QKeySequence(Qt::Key_5), "5"},
+        {"Cut", QKeySequence(QKeySequence::Cut), ""},
+    };
+    for (const auto& way : ways) {
+      QTest::addRow("%s over a few characters", way.name) << way.keys << 5 << way.after << true;
+      QTest::addRow("%s over a selection past the bound", way.name) << way.keys << large << way.after << false;
+    }
+  }
+
+  void undoBoundForLargeRemovals() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, length);
+    QFETCH(QString, after);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    const QString before(length, u'7');
+    field->setText(before);
+    FocusByTab(field);  // selects the whole text
+    QTest::keySequence(field, keys);
+    QCOMPARE(field->text(), after);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), before);
+    }
+  }
+
   // The bound counts what the edits kept since the history was emptied:
   // small pastes add up until one would pass it.
   void undoBoundAddsUpSmallEdits() {
