@@ -80,6 +80,30 @@ inline bool OnLongIntegerPath(const char* rest, const char* end, std::int32_t de
   return end - rest <= kLongMantissaLimit && decimal_exponent > -512 && decimal_exponent < 512;
 }
 
+// Two rounded multiplications by ten as one step, for the accumulator's
+// dependency chain: v * 10 rounds to (P + d) * 2^q, where P = S * 10 is
+// exact and d is what the rounding to 64 bits added; that times ten is
+// exactly S * 100 + 10 * d, which the second multiplication rounds. d
+// depends only on the low bits of P, so it is found beside the product
+// S * 100 instead of after the first rounding.
+// Precondition: v normalised, both products in the normal range.
+inline soft::Unpacked TimesTenTwice(soft::Unpacked v) noexcept {
+  const std::uint64_t s = v.significand;
+  // P has 68 bits from S >= 2^67 / 10 on, 67 below; 4 or 3 are dropped.
+  const int dropped_bits = s >= 14757395258967641293u ? 4 : 3;
+  const std::uint64_t p_low = s * 10;  // P modulo 2^64
+  const std::uint64_t dropped = p_low & ((std::uint64_t{1} << dropped_bits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
+  const bool up = dropped > half || (dropped == half && ((p_low >> dropped_bits) & 1) != 0);
+  // 10 * d, between -80 and 80, as a two's complement word.
+  const std::uint64_t ten_d = 10 * (up ? (std::uint64_t{1} << dropped_bits) - dropped : 0 - dropped);
+  const soft::Wide q = soft::MultiplyWide(s, 100);
+  const std::uint64_t low = q.low + ten_d;
+  // The carry of a positive 10 * d, the borrow of a negative one.
+  const std::uint64_t high = up ? q.high + (low < q.low ? 1 : 0) : q.high - (low > q.low ? 1 : 0);
+  return soft::Round(high, low, v.exponent, soft::kNoQuantumLimit);
+}
+
 // acc = acc * 10 + digit for the digits from rest to end, each operation
 // rounded to 64 bits as the Extended operations round it, starting from the
 // exact part. Skips the separator as ExtendedMantissa does.
@@ -88,18 +112,23 @@ inline bool OnLongIntegerPath(const char* rest, const char* end, std::int32_t de
 inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* rest, const char* end) noexcept {
   constexpr soft::Unpacked kTen = soft::FromInteger(10);
   soft::Unpacked acc = soft::FromInteger(exact);
-  for (const char* p = rest; p != end; ++p) {
+  const char* p = rest;
+  // A digit, at most 9, is below half the accumulator's lowest bit from
+  // 2^5 on, and then rounds away: after the first few digits past 2^64 only
+  // the multiplications are left. Adding zero changes nothing; the
+  // accumulator, at least 2^64, always has the larger magnitude.
+  for (; p != end && acc.exponent < 5; ++p) {
     if (!IsDigit(*p)) continue;
     acc = soft::Multiply(acc, kTen);
-    // A digit, at most 9, is below half the accumulator's lowest bit from
-    // 2^5 on, and then rounds away: after the first few digits past 2^64
-    // only the multiplications are left. Adding zero changes nothing; the
-    // accumulator, at least 2^64, always has the larger magnitude.
     const auto d = static_cast<std::uint64_t>(*p - '0');
     if (acc.exponent < 5 && d != 0) {
       acc = soft::AddMagnitudes(acc, soft::FromInteger(d), false, soft::kNoQuantumLimit);
     }
   }
+  std::ptrdiff_t multiplications = 0;
+  for (; p != end; ++p) multiplications += IsDigit(*p) ? 1 : 0;
+  for (; multiplications >= 2; multiplications -= 2) acc = TimesTenTwice(acc);
+  if (multiplications != 0) acc = soft::Multiply(acc, kTen);
   return acc;
 }
 
