@@ -114,7 +114,7 @@ apt_progress() {
 
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "install-deps: updating the package lists"
-  as_root apt-get update -q
+  as_root apt-get update -qq
   echo "install-deps: installing ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
     --no-install-recommends "${missing[@]}" | apt_progress
