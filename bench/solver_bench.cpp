@@ -285,13 +285,34 @@ void SolveNaive(benchmark::State& state, const Texts* texts) {
 // ---------------------------------------------------------------------------
 // The limit: the steps of one solve, each timed alone on the same system
 
-// The twelve coefficients of a system as the solve reads them.
+// A system's coefficients, determinants and unknowns as the solve computes
+// them: integers below 2^20 exactly in 64 bits, everything else in
+// Extended. The steps are timed without the floating-point scope that the
+// solve puts around Extended work: what the scope costs is part of the gap
+// between the sum of the steps and the solve.
 struct Steps {
   solver::CoefficientTexts views;
   double k[solver::kCoefficientCount];
+  bool small_integers;
+  std::int64_t integers[solver::kCoefficientCount];
   double dets[4];
   double unknowns[3];
 };
+
+bool ComputeDeterminants(const Steps& steps, double (&dets)[4]) {
+  if (steps.small_integers) {
+    std::int64_t integers[solver::kCoefficientCount];
+    solver::internal::SmallIntegers(steps.k, integers);
+    solver::internal::SmallIntegerDeterminants(integers, dets);
+    return true;
+  }
+  return solver::internal::Determinants(steps.k, dets);
+}
+
+double ComputeQuotient(const Steps& steps, int i) {
+  return steps.small_integers ? solver::internal::Quotient<solver::IntegerExtended>(steps.dets[i + 1], steps.dets[0])
+                              : solver::internal::Quotient<solver::Extended>(steps.dets[i + 1], steps.dets[0]);
+}
 
 Steps StepsOf(const Texts& texts) {
   Steps steps{};
@@ -300,8 +321,9 @@ Steps StepsOf(const Texts& texts) {
     steps.views[i] = texts[i];
     steps.k[i] = *solver::internal::ReadCoefficient(steps.views[i], point);
   }
-  solver::internal::Determinants(steps.k, steps.dets);
-  for (int i = 0; i < 3; ++i) steps.unknowns[i] = solver::internal::Quotient(steps.dets[i + 1], steps.dets[0]);
+  steps.small_integers = solver::internal::SmallIntegers(steps.k, steps.integers);
+  ComputeDeterminants(steps, steps.dets);
+  for (int i = 0; i < 3; ++i) steps.unknowns[i] = ComputeQuotient(steps, i);
   return steps;
 }
 
@@ -317,11 +339,12 @@ void LimitRead(benchmark::State& state, const Texts* texts) {
   }
 }
 
+// With the small integers' test, which the solve makes on every system.
 void LimitDeterminants(benchmark::State& state, const Texts* texts) {
   const Steps steps = StepsOf(*texts);
   for (auto _ : state) {
     double dets[4];
-    bool finite = solver::internal::Determinants(steps.k, dets);
+    bool finite = ComputeDeterminants(steps, dets);
     benchmark::DoNotOptimize(finite);
     benchmark::DoNotOptimize(dets);
     benchmark::ClobberMemory();
@@ -332,7 +355,7 @@ void LimitQuotients(benchmark::State& state, const Texts* texts) {
   const Steps steps = StepsOf(*texts);
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
-      double q = solver::internal::Quotient(steps.dets[i + 1], steps.dets[0]);
+      double q = ComputeQuotient(steps, i);
       benchmark::DoNotOptimize(q);
     }
     benchmark::ClobberMemory();
