@@ -1,7 +1,9 @@
 #include "solver/regional_settings.h"
 
+#if !defined(_WIN32)
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +19,9 @@ namespace {
 // thread harmless; the record is still written only between user actions.
 std::atomic<char32_t> g_decimal_separator{U'.'};
 
+// Windows reads its user locale through its own interface (platform/windows);
+// the locale names and data below are the POSIX C library's.
+#if !defined(_WIN32)
 // An environment variable that is set and not empty, else nullptr.
 const char* NonEmptyVariable(const char* variable) noexcept {
   const char* value = std::getenv(variable);
@@ -66,6 +71,8 @@ bool SingleCharacter(locale_t locale, const char* symbol, char32_t* out) noexcep
   return single;
 }
 
+#endif
+
 }  // namespace
 
 RegionalNumberSettings CurrentRegionalNumberSettings() noexcept {
@@ -79,6 +86,7 @@ void SetRegionalNumberSettings(RegionalNumberSettings settings) noexcept {
   g_decimal_separator.store(settings.decimal_separator, std::memory_order_relaxed);
 }
 
+#if !defined(_WIN32)
 namespace {
 
 // The decimal symbol of one locale; nullopt when it is not installed.
@@ -120,5 +128,7 @@ void LoadRegionalNumberSettings() { SetRegionalNumberSettings(ReadRegionalNumber
 void LoadRegionalNumberSettings(std::string_view desktop_locale) {
   SetRegionalNumberSettings(ReadRegionalNumberSettings(desktop_locale));
 }
+
+#endif
 
 }  // namespace solver
