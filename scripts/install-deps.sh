@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs whatever of the dependencies is missing on a Debian 12 machine.
-#   install-deps.sh --run   what building and running the program needs
-#                           (scripts/run.sh)
-#   install-deps.sh         that and everything the tests, benchmarks and the
-#                           package check need, and the locales the tests use
-#                           (scripts/test.sh)
+#   install-deps.sh --run      what building and running the program needs
+#                              (scripts/run.sh)
+#   install-deps.sh --package  what building the Debian package needs: the
+#                              Build-Depends of debian/control and
+#                              build-essential (dpkg-buildpackage)
+#   install-deps.sh            all of that, everything the tests, benchmarks
+#                              and the package check need, and the locales
+#                              the tests use (scripts/test.sh)
 # Safe to run again: it does nothing when everything is there. Installing
 # needs root: it uses sudo when not root, and stops at once, saying what to
 # run instead, when there is no sudo.
@@ -23,6 +26,15 @@ run_packages=(
   libglib2.0-dev
   fonts-wine
 )
+# The package's build: debian/control's Build-Depends (their version
+# constraints left to apt; debhelper-compat is debhelper's), and
+# build-essential, which dpkg-buildpackage needs without its being listed.
+here=$(cd "$(dirname "$0")" && pwd)
+mapfile -t package_packages < <(
+  sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[A-Z]/d;p}' "$here/../debian/control" |
+    tr ',' '\n' | sed 's/([^)]*)//g; s/\[[^]]*\]//g; s/^ *//; s/ *$//; /^$/d; s/^debhelper-compat$/debhelper/'
+)
+package_packages+=(build-essential)
 # Tests, benchmarks, fuzzing, the cross-compiler check and the package check.
 test_packages=(
   python3 bc time gawk
@@ -43,9 +55,13 @@ test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 
 case ${1:-} in
   --run) packages=("${run_packages[@]}") locales_needed=() ;;
-  "") packages=("${run_packages[@]}" "${test_packages[@]}") locales_needed=("${test_locales[@]}") ;;
+  --package) packages=("${package_packages[@]}") locales_needed=() ;;
+  "")
+    packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
+    locales_needed=("${test_locales[@]}")
+    ;;
   *)
-    echo "usage: install-deps.sh [--run]" >&2
+    echo "usage: install-deps.sh [--run | --package]" >&2
     exit 2
     ;;
 esac

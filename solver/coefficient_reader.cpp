@@ -1,8 +1,8 @@
 #include "solver/coefficient_reader.h"
 
-#include "solver/floating_point_scope.h"
-#include "solver/power_of_ten.h"
-#include "solver/read_number.h"
+#include "solver/internal/floating_point_scope.h"
+#include "solver/internal/power_of_ten.h"
+#include "solver/internal/read_number.h"
 
 namespace solver {
 

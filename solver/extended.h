@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "solver/extended_core.h"
+#include "solver/internal/extended_bits.h"
 
 #if SOLVER_SOFT_EXTENDED
-#include "solver/software_extended.h"
+#include "solver/internal/integer_extended.h"
 #else
 #include <cstring>
 #endif

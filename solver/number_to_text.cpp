@@ -1,6 +1,6 @@
 #include "solver/number_to_text.h"
 
-#include "solver/write_number.h"
+#include "solver/internal/write_number.h"
 
 namespace solver {
 

@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "solver/read_number.h"
-#include "solver/write_number.h"
+#include "solver/internal/read_number.h"
+#include "solver/internal/write_number.h"
 #include "solver/extended.h"
-#include "solver/floating_point_scope.h"
+#include "solver/internal/floating_point_scope.h"
 
 namespace solver {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "solver/floating_point_scope.h"
-#include "solver/read_number.h"
+#include "solver/internal/floating_point_scope.h"
+#include "solver/internal/read_number.h"
 
 namespace solver {
 

@@ -36,7 +36,7 @@
 #include "platform/windows/regional_settings.h"
 #include "platform/windows/standard_streams.h"
 #else
-#include "solver/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 #endif
 
 namespace {
@@ -254,15 +254,17 @@ class SystemReader {
     }
     bool at_end = false;
     while (!output_.failed()) {
+      if (!start_checked_) SkipByteOrderMark(at_end);
       // Every complete line in the buffer.
-      while (const char* lf = static_cast<const char*>(std::memchr(data_ + scan_, '\n', end_ - scan_))) {
+      while (const char* lf = start_checked_ ? static_cast<const char*>(std::memchr(data_ + scan_, '\n', end_ - scan_))
+                                             : nullptr) {
         const std::size_t lf_at = static_cast<std::size_t>(lf - data_);
         std::size_t line_end = lf_at;
         if (line_end > line_start_ && data_[line_end - 1] == '\r') --line_end;
         AddLine(line_end, summary);
         line_start_ = scan_ = lf_at + 1;
       }
-      scan_ = end_;
+      if (start_checked_) scan_ = end_;
       if (at_end) break;
       const Fill fill = Refill();
       if (fill == Fill::kReadError) {
@@ -288,6 +290,19 @@ class SystemReader {
   }
 
  private:
+  // Editors on Windows often save UTF-8 with a byte-order mark in front. At
+  // the very start of the input it belongs to no line and is skipped; the
+  // same bytes anywhere else are part of a field (and a data error there).
+  // Decided as soon as the bytes so far either are the mark or cannot become
+  // it, or the input ends.
+  void SkipByteOrderMark(bool at_end) noexcept {
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const std::string_view start(data_, std::min(end_, kMark.size()));
+    if (start.size() < kMark.size() && !at_end && kMark.starts_with(start)) return;
+    start_checked_ = true;
+    if (start == kMark) line_start_ = scan_ = kMark.size();
+  }
+
   void AddLine(std::size_t line_end, Summary& summary) noexcept {
     if (streaming_) {
       // The end of a line that did not fit: values_count_ == field_count_.
@@ -426,6 +441,7 @@ class SystemReader {
   std::size_t values_count_ = 0;
   solver::CoefficientValues values_ = {};
   bool streaming_ = false;  // the line being read is fed to stream_
+  bool start_checked_ = false;  // the input's first bytes were looked at for a byte-order mark
   solver::CoefficientReader stream_{U'.'};
 };
 

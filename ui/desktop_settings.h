@@ -8,6 +8,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ class DesktopRegionalSettings : public QObject {
 
   // On a GNOME session connects to the settings store, on a Plasma session
   // watches the formats file in this moment's XDG_CONFIG_HOME (else
-  // ~/.config); elsewhere does nothing.
+  // ~/.config), or that folder's nearest existing ancestor until it exists;
+  // elsewhere does nothing. Only a regular file of at most 64 KiB is read or
+  // watched (a FIFO, a device, a socket or a folder in its place counts as
+  // no file), and the file's notices give at most one reload per 100 ms.
   explicit DesktopRegionalSettings(QObject* parent = nullptr);
   ~DesktopRegionalSettings() override;
   DesktopRegionalSettings(const DesktopRegionalSettings&) = delete;
@@ -64,6 +68,7 @@ class DesktopRegionalSettings : public QObject {
   QString plasma_folder_;
   QString plasma_file_;
   QFileSystemWatcher watcher_;
+  QTimer reload_pause_;  // coalesces the watcher's notices into one reload
 };
 
 // Fills the solver's record: LC_ALL when set and not empty, else the

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "ui/desktop_settings.h"
-#include "solver/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 #include "ui/Unit1.h"
 
 namespace {

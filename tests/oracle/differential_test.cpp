@@ -22,7 +22,7 @@
 #include "mpfr_reference.h"
 #include "solver/coefficient_reader.h"
 #include "solver/number_to_text.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/power_of_ten.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
 #include "text_generator.h"

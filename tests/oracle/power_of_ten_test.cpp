@@ -17,7 +17,7 @@
 #include "library_bits.h"
 #include "mpfr_reference.h"
 #include "solver/number_to_text.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/power_of_ten.h"
 
 namespace {
 

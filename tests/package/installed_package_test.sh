@@ -64,8 +64,8 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 start_private_xvfb "$work" -noreset 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 (cd / && exec env PATH=/usr/bin:/bin LC_ALL=C.UTF-8 $exec_line) >"$work/program.log" 2>&1 &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
-  fail "the installed program showed no window; it said: $(cat "$work/program.log")"
+await_program_window "$program_pid" "$work/program.log" 2>"$work/wait.log" ||
+  fail "the installed program showed no window: $(cat "$work/wait.log")"
 echo "the installed program mapped window $window"
 
 # X11 docks match a window to its entry by the class hint.

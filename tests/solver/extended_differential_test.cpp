@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "solver/software_extended.h"
+#include "solver/internal/integer_extended.h"
 
 namespace {
 

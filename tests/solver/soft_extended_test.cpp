@@ -2,7 +2,7 @@
 // results bit for bit: they replace it on the common paths of reading and
 // writing. Each test compares the two on values chosen to reach every
 // rounding case (halfway, carry out of the significand, subnormal doubles).
-#include "solver/soft_extended.h"
+#include "solver/internal/integer_power_of_ten.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 
 #include "fp_test_support.h"
-#include "solver/floating_point_scope.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/floating_point_scope.h"
+#include "solver/internal/power_of_ten.h"
 
 namespace {
 

@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -210,11 +213,66 @@ class DesktopSettingsTest : public QObject {
     QCOMPARE(Press(*form), kPointAnswer);
   }
 
+  // What a hostile or broken setup puts in the file's place while the window
+  // runs is passed over like a missing file, and the watch goes on.
+  void plasmaFileReplacedByNoFile() {
+    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
+    SetRegion(QString());
+    ReplacePlasmaFile("[Formats]\nLANG=ru_RU.UTF-8\n");
+    ui::DesktopRegionalSettings desktop;
+    ui::ReloadRegionalSettings();
+    const auto form = ShowWindow();
+    QCOMPARE(Press(*form), kCommaAnswer);
+
+    const QByteArray path = QFile::encodeName(PlasmaFile());
+    const QByteArray spare = path + ".new";
+    // A FIFO renamed over the file: reading it would wait for a writer.
+    AwaitNotice(desktop, [&] {
+      QCOMPARE(mkfifo(spare.constData(), 0600), 0);
+      QCOMPARE(std::rename(spare.constData(), path.constData()), 0);
+    });
+    QCOMPARE(Press(*form), kPointAnswer);
+    // A link to a device, then a regular file again.
+    AwaitNotice(desktop, [&] {
+      QCOMPARE(symlink("/dev/zero", spare.constData()), 0);
+      QCOMPARE(std::rename(spare.constData(), path.constData()), 0);
+    });
+    QCOMPARE(Press(*form), kPointAnswer);
+    AwaitNotice(desktop, [&] { ReplacePlasmaFile("[Formats]\nLANG=de_DE.UTF-8\n"); });
+    QCOMPARE(Press(*form), kCommaAnswer);
+  }
+
+  // A configuration folder that does not exist at start, two levels deep:
+  // its formats file is followed once it is made.
+  void plasmaFolderMadeAfterStart() {
+    const QString late = config_ + QStringLiteral("/late");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(late + QStringLiteral("/config")));
+    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
+    ui::DesktopRegionalSettings desktop;
+    qputenv("XDG_CONFIG_HOME", saved);
+    ui::ReloadRegionalSettings();
+    const auto form = ShowWindow();
+    QCOMPARE(Press(*form), kPointAnswer);
+
+    AwaitNotice(desktop, [&] { QVERIFY(QDir().mkdir(late)); });
+    AwaitNotice(desktop, [&] {
+      QVERIFY(QDir().mkdir(late + QStringLiteral("/config")));
+      QFile file(late + QStringLiteral("/config/plasma-localerc"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[Formats]\nLC_NUMERIC=ru_RU.UTF-8\n");
+    });
+    // The file may have been seen while it was still empty; its own watch
+    // then brings the write.
+    QTRY_COMPARE(Press(*form), kCommaAnswer);
+    QVERIFY(QDir(late).removeRecursively());
+  }
+
   // The order of the sources, and unusable settings falling through.
   void sourcesInOrder_data() {
     QTest::addColumn<QByteArray>("session");  // XDG_CURRENT_DESKTOP
     QTest::addColumn<QString>("region");      // GNOME's, "" for none
-    QTest::addColumn<QByteArray>("plasma");   // the formats file, "-" for none, "/" for a folder in its place
+    QTest::addColumn<QByteArray>("plasma");   // the formats file, "-" for none, "/" for a folder, "|" for a FIFO in its place
     QTest::addColumn<QByteArray>("lcAll");    // "-" unset
     QTest::addColumn<QByteArray>("lcNumeric");
     QTest::addColumn<QByteArray>("lang");
@@ -249,6 +307,8 @@ class DesktopSettingsTest : public QObject {
     QTest::newRow("Plasma: a value with a path")           << QByteArray("KDE") << "" << QByteArray("[Formats]\nLANG=/usr/lib/locale/C.utf8\n") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
     QTest::newRow("Plasma: an oversized file is ignored")  << QByteArray("KDE") << "" << QByteArray("[Formats]\nLANG=ru_RU.UTF-8\n") + QByteArray(70000, '#') << QByteArray("-") << QByteArray("-") << QByteArray("C") << ".";
     QTest::newRow("Plasma: a folder in the file's place")  << QByteArray("KDE") << "" << QByteArray("/") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
+    // Opening a FIFO for reading waits for a writer: the window hung for good.
+    QTest::newRow("Plasma: a FIFO in the file's place")    << QByteArray("KDE") << "" << QByteArray("|") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
     // clang-format on
   }
 
@@ -265,6 +325,8 @@ class DesktopSettingsTest : public QObject {
     SetRegion(region);
     if (plasma == "/") {
       QVERIFY(QDir().mkdir(PlasmaFile()));
+    } else if (plasma == "|") {
+      QCOMPARE(mkfifo(QFile::encodeName(PlasmaFile()).constData(), 0600), 0);
     } else if (plasma != "-") {
       ReplacePlasmaFile(plasma);
     }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "solver/extended_core.h"
+#include "solver/internal/extended_bits.h"
 
 namespace solver::soft {
 

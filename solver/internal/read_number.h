@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "solver/extended.h"
-#include "solver/power_of_ten.h"
-#include "solver/soft_extended.h"
-#include "solver/utf8.h"
+#include "solver/internal/power_of_ten.h"
+#include "solver/internal/integer_power_of_ten.h"
+#include "solver/internal/utf8.h"
 
 namespace solver::internal {
 

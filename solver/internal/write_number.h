@@ -12,8 +12,8 @@
 
 #include "solver/extended.h"
 #include "solver/number_to_text.h"
-#include "solver/soft_extended.h"
-#include "solver/utf8.h"
+#include "solver/internal/integer_power_of_ten.h"
+#include "solver/internal/utf8.h"
 
 namespace solver {
 
