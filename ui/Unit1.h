@@ -16,13 +16,10 @@ class QEvent;
 
 namespace ui {
 
-// Names the program in the task list and is the caption of the window and
-// of the data-error message box.
-inline constexpr char kApplicationTitle[] = "Система уравнений";
-
 // The application-wide settings of the window: the title (as application
-// name and display name) and the application icon. Runs once, right after
-// the application object exists.
+// name and display name; it names the program in the task list and is the
+// caption of the window and of the data-error message box) and the
+// application icon. Runs once, right after the application object exists.
 void SetUpApplication(QApplication& application);
 
 // The program's icon, 32 x 32 in 256 grey tones, for the window and the
@@ -36,7 +33,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window from its layout, hidden, with the focus set on Edit1.
+  // Builds the window from its description (form/form.h), hidden, with the
+  // focus set on the first field.
   explicit TForm1(QWidget* parent = nullptr);
 
   // The controls in their declared order; the window owns them.
