@@ -280,14 +280,23 @@ void MainWindow::SizeLabel(std::size_t index) {
   if (text.empty()) text = L" ";
   RECT current{};
   GetWindowRect(hwnd, &current);
-  RECT measured{0, 0, current.right - current.left, 0};
+  const int current_width = current.right - current.left;
   const HDC dc = GetDC(hwnd);
   const HGDIOBJ previous = SelectObject(dc, fonts_[static_cast<int>(control.font)]);
+  // Wrapping breaks only at blanks; a line without one keeps its width
+  // (Wine's DrawText would break it anywhere), so a label that takes its
+  // width from its text measures its lines unbroken first.
+  RECT lines{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &lines, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  int width = current_width;
+  if (control.sizing == form::Sizing::kWidthAndHeight && (!control.word_wrap || lines.right > current_width)) {
+    width = lines.right;
+  }
+  RECT measured{0, 0, width, 0};
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
             DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (control.word_wrap ? DT_WORDBREAK : 0));
   SelectObject(dc, previous);
   ReleaseDC(hwnd, dc);
-  const int width = control.sizing == form::Sizing::kHeightOnly ? current.right - current.left : measured.right;
   SetWindowPos(hwnd, nullptr, 0, 0, width, measured.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
@@ -354,6 +363,10 @@ bool MainWindow::PreTranslate(MSG& message) {
         return true;
       case VK_ESCAPE:
         return true;
+      case VK_TAB:
+        // With Ctrl or Alt held, Tab does not move the focus.
+        if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0) return true;
+        break;
       case VK_LEFT:
       case VK_UP:
       case VK_RIGHT:
@@ -413,8 +426,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_NEXTDLGCTL:
-      // IsDialogMessageW's Tab and Shift+Tab. With Ctrl held Tab stays.
-      if (lparam == 0 && (GetKeyState(VK_CONTROL) & 0x8000) == 0) MoveFocus(wparam != 0);
+      // IsDialogMessageW's Tab and Shift+Tab.
+      if (lparam == 0) MoveFocus(wparam != 0);
       return 0;
     case WM_CTLCOLORSTATIC: {
       const std::size_t index = IndexOf(reinterpret_cast<HWND>(lparam));
