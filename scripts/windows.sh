@@ -96,8 +96,11 @@ test_all() {
     status=1
   }
   grep -E 'tests passed' "$work/ctest.log"
+  # The reference: this machine's x87 build of the companion.
+  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" --target solve3 >/dev/null) ||
+    return 1
   bash "$root/tests/windows/solve3_test.sh" "$mingw/tools/solve3.exe" "$mingw/tests/windows/probe.exe" \
-    "$work/solve3" || status=1
+    "$root/build/release/tools/solve3" "$work/solve3" || status=1
   end_wine_prefix
 
   bash "$root/tests/windows/window_test.sh" "$mingw" "$work/window" || status=1
