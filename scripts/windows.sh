@@ -101,11 +101,14 @@ test_all() {
     return 1
   bash "$root/tests/windows/solve3_test.sh" "$mingw/tools/solve3.exe" "$mingw/tests/windows/probe.exe" \
     "$root/build/release/tools/solve3" "$work/solve3" || status=1
+  if build "$work/dist"; then
+    bash "$root/tests/windows/installer_test.sh" "$work/dist" "$work/installer" || status=1
+  else
+    status=1
+  fi
   end_wine_prefix
 
   bash "$root/tests/windows/window_test.sh" "$mingw" "$work/window" || status=1
-  build "$work/dist" || return 1
-  bash "$root/tests/windows/installer_test.sh" "$work/dist" "$work/installer" || status=1
   return $status
 }
 
