@@ -40,7 +40,7 @@ TEST(NumberSettingsFromSymbol, OneUsableCharacterOrTheDot) {
 // precision) must not change a digit: the word is put right, and the
 // answer is the one a fresh process gives.
 TEST(ExtendedPrecision, AShortenedWordIsPutRightAndChangesNoDigit) {
-  const solver::CoefficientTexts texts = {"1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12", "13.1"};
+  const solver::CoefficientTexts texts = {"2", "1", "-1", "8.1", "-3", "-1", "2", "-11", "-2", "1", "2", "-3.3"};
   const solver::RegionalNumberSettings dot;
   const auto reference = solver::SolveSystem(texts, dot);
   ASSERT_TRUE(std::holds_alternative<std::string>(reference));

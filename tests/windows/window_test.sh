@@ -55,8 +55,11 @@ control_text() { line_of "^control $1 " | cut -d' ' -f8-; }
 start_private_xvfb "$work" || exit 1
 make_wine_prefix "$work/prefix" || exit 1
 
+# start_window [VARIABLE=VALUE...]: the program in that environment. Wine's
+# trace of the locale calls goes to window.log, to count the program's
+# readings of the decimal symbol.
 start_window() {
-  wine "$window_exe" >"$work/window.log" 2>&1 &
+  env "$@" WINEDEBUG=trace+nls wine "$window_exe" >"$work/window.log" 2>&1 &
   window_pid=$!
   wait_for '^focus 2$' 60
 }
@@ -249,8 +252,47 @@ if wait_for '^control 2 Edit [0-9]+ [0-9]+ [0-9]+ [0-9]+ 7$'; then pass "a paste
   fail "a paste of two lines keeps the first" "$(line_of '^control 2 ')"
 fi
 
+# ---- Regional settings. Each settings-change notice and each
+# "TaskbarCreated" makes the program read the decimal symbol again: seen in
+# Wine's trace of GetLocaleInfoW with LOCALE_SDECIMAL (0xe), since Wine
+# keeps the user's symbol cached per process and a running program would
+# read the old value again. A new start reads the new value.
+reads() { grep -c 'GetLocaleInfoW (lcid=[0-9a-fx]*,lctype=0xe,' "$work/window.log"; }
+international='HKCU\Control Panel\International'
+before=$(reads)
+wine reg add "$international" /v sDecimal /t REG_SZ /d ';' /f >/dev/null 2>&1
+probe notify settings
+after_settings=$(reads)
+probe notify taskbar
+after_taskbar=$(reads)
+if ((before >= 1 && after_settings == before + 1 && after_taskbar == after_settings + 1)); then
+  pass "WM_SETTINGCHANGE and \"TaskbarCreated\" each read the decimal symbol again"
+else
+  fail "WM_SETTINGCHANGE and \"TaskbarCreated\" each read the decimal symbol again" \
+    "readings: $before at start, $after_settings after the first notice, $after_taskbar after the second"
+fi
+
 stop_window
-if [[ -z $window_pid ]]; then pass "Alt+F4 ends the program"; fi
+if [[ -z $window_pid ]]; then pass "Alt+F4 ends the program"; else fail "Alt+F4 ends the program"; fi
+
+# solve_with SEPARATOR: 2x = 3, y = 1, z = 1, typed into a new start; the
+# answer must read and write with SEPARATOR.
+solve_with() {
+  type_system 2 0 0 3 0 1 0 1 0 0 1 1
+  wait_for '^focus 17$' || return 1
+  xdotool key Return
+  local nl='\\r\\n'  # the dump's \r\n, as a pattern
+  wait_for "^control 16 Static [0-9]+ [0-9]+ [0-9]+ [0-9]+ Ответ:${nl}x=1$1""5${nl}y=1${nl}z=1$"
+}
+if start_window && solve_with ';'; then pass "a new start takes the user's new decimal symbol \";\""; else
+  fail "a new start takes the user's new decimal symbol \";\"" "$(line_of '^control 16 ')"
+fi
+stop_window
+wine reg add "$international" /v sDecimal /t REG_SZ /d '.' /f >/dev/null 2>&1
+if start_window LC_ALL=ru_RU.UTF-8 && solve_with ','; then pass "the Russian locale gives \",\" in the window"; else
+  fail "the Russian locale gives \",\" in the window" "$(line_of '^control 16 ')"
+fi
+stop_window
 
 if ((failures)); then
   echo "window: $failures check(s) FAILED"
