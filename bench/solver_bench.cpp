@@ -69,13 +69,21 @@ struct ReadCase {
 
 constexpr ReadCase Text(std::string_view text) { return {text.data(), text.size()}; }
 
-// The first five take the integer path (an exact 64-bit mantissa, a decimal
-// exponent below 512 in magnitude; "12345678901234567890" is still below
-// 2^64); the last two take the extended path: 25 digits are past 2^64, and
-// an exponent of -4000 needs the largest powers of ten.
+// The first five have an exact 64-bit mantissa ("12345678901234567890" is
+// still below 2^64); the next four go past 2^64, so every further digit is a
+// rounded multiply and add: 25, 30 and 40 digits, and a long fraction with
+// an exponent. An exponent of -4000 needs the largest powers of ten.
 constexpr ReadCase kReadCases[] = {
-    Text("1"),      Text("-12.25"), Text("0.333333333333333"), Text("1e-300"), Text("12345678901234567890"),
-    Text("1234567890123456789012345"), Text("1e-4000"),
+    Text("1"),
+    Text("-12.25"),
+    Text("0.333333333333333"),
+    Text("1e-300"),
+    Text("12345678901234567890"),
+    Text("1234567890123456789012345"),
+    Text("123456789012345678901234567890"),
+    Text("1234567890123456789012345678901234567890"),
+    Text("3.14159265358979323846264338327950288e-5"),
+    Text("1e-4000"),
 };
 
 // The loops below take their input from memory that ClobberMemory declares

@@ -40,7 +40,7 @@ fi
 
 # The software extended type: WebAssembly's long double is a 113-bit format.
 # The same warning and floating-point flags as the desktop build.
-sources=("$root/web/solver_entry.cpp" "$root"/solver/*.cpp)
+sources=("$root/web/solver_entry.cpp" "$root/form/click.cpp" "$root"/solver/*.cpp)
 emcc -std=c++20 -O2 -DSOLVER_SOFT_EXTENDED=1 -ffp-contract=off -fno-fast-math \
   -Wall -Wextra -Werror -fwasm-exceptions \
   -I"$root" -include "$root/web/compat/bit_cast.h" "${sources[@]}" \
@@ -53,8 +53,23 @@ c++ -std=c++20 -O2 "$root/ui/make_icon.cpp" -o "$work/make_icon"
 "$work/make_icon" "$work/icon_pixels.h"
 python3 "$root/web/icon_png.py" "$work/icon_pixels.h" "$out/icon.png"
 
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/page.js" "$root/web/solver.js" "$out/"
-echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm icon.png | tr '\n' ' ')in $out"
+# The same module as a script, for a page opened from a file (where the
+# browser fetches nothing): only such a page loads it.
+{
+  printf '"use strict";\n// solver.wasm in base64, written by scripts/web.sh.\nself.solverWasmBase64 = "'
+  base64 -w 0 "$out/solver.wasm"
+  printf '";\n'
+} >"$out/solver_wasm.js"
+
+# The page's HTML and stylesheet: the templates filled in from the window's
+# description by a program built for this machine (web/make_page.cpp says
+# why generated rather than checked). form.json, the description itself, is
+# for the page's tests and benchmark.
+c++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/web/make_page.cpp" -o "$work/make_page"
+"$work/make_page" "$root/web" "$out"
+
+cp "$root/web/page.js" "$root/web/solver.js" "$out/"
+echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm solver_wasm.js icon.png form.json | tr '\n' ' ')in $out"
 
 if [[ $build_only -eq 1 ]]; then exit 0; fi
 echo "web: serving http://127.0.0.1:$port/ (Ctrl+C ends)"

@@ -17,6 +17,4 @@ std::string NumberToText(double value, const RegionalNumberSettings& settings) {
   return std::string(buffer, WriteNumberText(value, settings.decimal_separator, buffer));
 }
 
-std::string NumberToText(double value) { return NumberToText(value, CurrentRegionalNumberSettings()); }
-
 }  // namespace solver

@@ -156,8 +156,4 @@ SolveOutcome SolveSystem(const CoefficientValues& values, const RegionalNumberSe
   }
 }
 
-SolveOutcome SolveSystem(const CoefficientTexts& texts) noexcept {
-  return SolveSystem(texts, CurrentRegionalNumberSettings());
-}
-
 }  // namespace solver

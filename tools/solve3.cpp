@@ -29,15 +29,16 @@
 #include <string_view>
 #include <variant>
 
-#include "solver/coefficient_reader.h"
-#include "solver/regional_settings.h"
-#include "solver/solve_system.h"
 #if defined(_WIN32)
 #include "platform/windows/regional_settings.h"
 #include "platform/windows/standard_streams.h"
 #else
+#include "platform/posix/locale_settings.h"
 #include "platform/posix/standard_descriptors.h"
 #endif
+#include "solver/coefficient_reader.h"
+#include "solver/regional_settings.h"
+#include "solver/solve_system.h"
 
 namespace {
 
@@ -455,10 +456,10 @@ int main(int argc, char** argv) {
     bool input, output;
   } closed = {!platform::windows::StreamIsOpen(platform::windows::Stream::kInput),
               !platform::windows::StreamIsOpen(platform::windows::Stream::kOutput)};
-  solver::SetRegionalNumberSettings(platform::windows::ReadUserNumberSettings());
+  const solver::RegionalNumberSettings settings = platform::windows::ReadUserNumberSettings();
 #else
-  const solver::ClosedDescriptors closed = solver::OpenStandardDescriptors();
-  solver::LoadRegionalNumberSettings();
+  const platform::ClosedDescriptors closed = platform::OpenStandardDescriptors();
+  const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
 
   // A reader that goes away should give a message and status 2, like any
   // other output that cannot be written, rather than end the process by a
@@ -497,7 +498,7 @@ int main(int argc, char** argv) {
     Complain("out of memory");
     return 2;
   }
-  SystemReader reader(solver::CurrentRegionalNumberSettings(), output);
+  SystemReader reader(settings, output);
   const Summary summary = reader.Run();
   output.Flush();
 

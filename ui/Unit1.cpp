@@ -236,13 +236,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QWidget* first = controls[form::kTabOrder.front()];
   first->setFocus();
   if (auto* field = qobject_cast<QLineEdit*>(first)) field->selectAll();
+  ReloadNumberSettings();
+}
+
+void TForm1::FollowDesktopSettings(ui::DesktopRegionalSettings* desktop) {
+  if (desktop_ != nullptr) disconnect(desktop_, nullptr, this, nullptr);
+  desktop_ = desktop;
+  if (desktop != nullptr) connect(desktop, &ui::DesktopRegionalSettings::Changed, this, &TForm1::ReloadNumberSettings);
+  ReloadNumberSettings();
+}
+
+void TForm1::ReloadNumberSettings() noexcept {
+  if (const auto settings = ui::ReadNumberSettings(desktop_.data())) number_settings_ = *settings;
 }
 
 bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) {
     // The application hands its settings-change notice to each of its
     // windows once; the controls' own copies do not come through here.
-    ui::ReloadRegionalSettings();
+    ReloadNumberSettings();
   }
   return QWidget::event(event);
 }
@@ -256,7 +268,7 @@ void TForm1::Button1Click() {
       utf8[i] = Fields[i]->text().toUtf8();
       texts[i] = std::string_view(utf8[i].constData(), static_cast<std::size_t>(utf8[i].size()));
     }
-    const form::ClickOutcome outcome = form::Click(texts, solver::CurrentRegionalNumberSettings());
+    const form::ClickOutcome outcome = form::Click(texts, number_settings_);
     if (const auto* answer = std::get_if<form::ShowAnswer>(&outcome)) {
       Label5->SetCaption(Utf8(answer->text));
       solved = true;

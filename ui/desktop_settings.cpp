@@ -24,7 +24,8 @@
 #include <QTimer>
 #include <QtGlobal>
 
-#include "solver/regional_settings.h"
+#include "form/settings_sources.h"
+#include "platform/posix/locale_settings.h"
 
 namespace ui {
 namespace {
@@ -39,9 +40,6 @@ constexpr qint64 kPlasmaFileLimit = 64 * 1024;
 constexpr int kReloadPauseMilliseconds = 100;
 // How often GLib's own context is turned where Qt's loop does not turn it.
 constexpr int kGlibPollMilliseconds = 500;
-
-// Every live instance, the latest last; the window thread alone uses them.
-std::vector<DesktopRegionalSettings*> g_instances;
 
 // The XDG configuration folder: XDG_CONFIG_HOME when it is an absolute path,
 // else ~/.config.
@@ -145,8 +143,6 @@ QString NearestExistingFolder(QString folder) {
   return folder;
 }
 
-bool Usable(const std::string& name) { return solver::ReadRegionalNumberSettingsOfLocale(name).has_value(); }
-
 void OnGSettingsChanged(GSettings*, const gchar*, gpointer self) {
   emit static_cast<DesktopRegionalSettings*>(self)->Changed();
 }
@@ -202,23 +198,14 @@ DesktopRegionalSettings::DesktopRegionalSettings(QObject* parent)
     : QObject(parent), session_(SessionOfEnvironment()) {
   if (session_ == Session::kGnome) ConnectGnome();
   if (session_ == Session::kPlasma) WatchPlasma();
-  g_instances.push_back(this);
-  // Every notice reloads the record at once, so the next press of the
-  // button uses the new separator; what the window already shows stays.
-  connect(this, &DesktopRegionalSettings::Changed, this, [] { ReloadRegionalSettings(); });
 }
 
 DesktopRegionalSettings::~DesktopRegionalSettings() {
-  std::erase(g_instances, this);
   if (gsettings_ != nullptr) {
     const Gio* gio = OpenGio();
     gio->signal_handler_disconnect(gsettings_, changed_handler_);
     gio->object_unref(gsettings_);
   }
-}
-
-DesktopRegionalSettings* DesktopRegionalSettings::Current() {
-  return g_instances.empty() ? nullptr : g_instances.back();
 }
 
 void DesktopRegionalSettings::ConnectGnome() {
@@ -314,22 +301,37 @@ std::vector<std::string> DesktopRegionalSettings::PlasmaLocales() const {
   return contents ? PlasmaNumericLocales(*contents) : std::vector<std::string>();
 }
 
-std::string DesktopRegionalSettings::LocaleName() const {
-  std::vector<std::string> candidates;
-  if (session_ == Session::kGnome) candidates.push_back(GnomeRegion());
-  if (session_ == Session::kPlasma) candidates = PlasmaLocales();
-  for (const std::string& name : candidates) {
-    if (Usable(name)) return name;
+std::vector<std::string> DesktopRegionalSettings::LocaleNames() const {
+  if (session_ == Session::kGnome) {
+    std::string region = GnomeRegion();
+    if (!region.empty()) return {std::move(region)};
   }
+  if (session_ == Session::kPlasma) return PlasmaLocales();
   return {};
 }
 
-void ReloadRegionalSettings() noexcept {
+namespace {
+
+// The environment and the system's locales, with the desktop's setting
+// between LC_ALL and LC_NUMERIC.
+class DesktopSources : public platform::EnvironmentSettingsSources {
+ public:
+  explicit DesktopSources(const DesktopRegionalSettings* desktop) : desktop_(desktop) {}
+  std::vector<std::string> DesktopLocales() const override {
+    return desktop_ != nullptr ? desktop_->LocaleNames() : std::vector<std::string>{};
+  }
+
+ private:
+  const DesktopRegionalSettings* desktop_;
+};
+
+}  // namespace
+
+std::optional<solver::RegionalNumberSettings> ReadNumberSettings(const DesktopRegionalSettings* desktop) noexcept {
   try {
-    const DesktopRegionalSettings* desktop = DesktopRegionalSettings::Current();
-    solver::LoadRegionalNumberSettings(desktop != nullptr ? desktop->LocaleName() : std::string());
+    return form::ChooseNumberSettings(DesktopSources(desktop));
   } catch (...) {
-    // Out of memory while reading the settings: the previous record stays.
+    return std::nullopt;
   }
 }
 

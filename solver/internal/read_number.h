@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,101 +21,113 @@ namespace solver::internal {
 
 inline constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// Below this a mantissa accumulated so far can take one more digit and stay
+// below 2^64: kExactLimit * 10 + 9 < 2^64.
+inline constexpr std::uint64_t kExactLimit = 1844674407370955161u;  // floor((2^64 - 1) / 10)
+
 // The digits of a mantissa as one integer, as long as it is exact: while
 // the value stays below 2^64 the rounded steps acc * 10 + digit are exact in
-// Extended, so an integer register gives the same value. Shared by the
-// whole-text reading and the reading of a text piece by piece.
+// Extended, so an integer register gives the same value. For the reading of
+// a text piece by piece.
 class ExactDigits {
  public:
   // Takes the digit and gives true, or gives false and changes nothing when
   // the digit could leave the exact range.
   bool Add(unsigned d) noexcept {
-    // value_ < kLimit guarantees value_ * 10 + 9 < 2^64.
-    if (value_ >= kLimit) return false;
+    if (value_ >= kExactLimit) return false;
     value_ = value_ * 10 + d;
-    // Zeros count only after a nonzero digit: then value_ grows tenfold
-    // with each, so there are at most 19 before it leaves this range,
-    // while leading zeros can come in any number.
-    if (d != 0) {
-      stripped_ = value_;
-      trailing_zeros_ = 0;
-    } else if (value_ != 0) {
-      ++trailing_zeros_;
-    }
     return true;
   }
 
   std::uint64_t value() const noexcept { return value_; }
-  // value() without its trailing zero digits, and their count.
-  std::uint64_t stripped() const noexcept { return stripped_; }
-  std::int32_t trailing_zeros() const noexcept { return trailing_zeros_; }
 
  private:
-  static constexpr std::uint64_t kLimit = 1844674407370955161u;  // floor((2^64 - 1) / 10)
   std::uint64_t value_ = 0;
-  std::uint64_t stripped_ = 0;
-  std::int32_t trailing_zeros_ = 0;
 };
 
-// The mantissa: acc = acc * 10 + digit over all its digits, each operation
-// rounded to Extended. Every integer below 2^64 is exact in Extended, so
-// while the digits read so far stay below 2^64 those steps are exact and an
-// integer register gives the same value; checking the syntax therefore needs
-// no floating-point operation at all. The digits from the first one that
-// would leave that range on are accumulated later, with rounded Extended
-// operations, by ExtendedValue.
-class Mantissa {
- public:
-  void Add(const char* digit) noexcept {
-    if (rest_ == nullptr) {
-      if (digits_.Add(static_cast<unsigned>(*digit - '0'))) return;
-      rest_ = digit;
-    }
-    end_ = digit + 1;
+// The Extended steps acc = acc * 10 + digit for the digits from rest to end,
+// starting from the exact part. Between rest and end only digits and the
+// separator can stand, and no byte of a separator is a digit (a digit would
+// have been read as one), so skipping non-digits skips exactly the
+// separator.
+// Precondition: a FloatingPointScope is active.
+inline Extended ExtendedMantissa(std::uint64_t exact, const char* rest, const char* end) noexcept {
+  Extended acc = static_cast<Extended>(exact);  // exact: below 2^64
+  for (const char* p = rest; p != end; ++p) {
+    if (!IsDigit(*p)) continue;
+    acc = acc * 10;
+    acc = acc + static_cast<Extended>(*p - '0');
   }
-
-  bool exact() const noexcept { return rest_ == nullptr; }
-  std::uint64_t small() const noexcept { return digits_.value(); }
-  // small() without its trailing zero digits, and their count.
-  std::uint64_t stripped() const noexcept { return digits_.stripped(); }
-  std::int32_t trailing_zeros() const noexcept { return digits_.trailing_zeros(); }
-
-  // Precondition: a FloatingPointScope is active. Between rest_ and end_ only
-  // digits and the separator can stand, and no byte of a separator is a
-  // digit (a digit would have been read as one), so skipping non-digits
-  // skips exactly the separator.
-  Extended ExtendedValue() const noexcept { return ExtendedValue(digits_.value(), rest_, end_); }
-  static Extended ExtendedValue(std::uint64_t exact, const char* rest, const char* end) noexcept {
-    Extended acc = static_cast<Extended>(exact);  // exact: below 2^64
-    for (const char* p = rest; p != end; ++p) {
-      if (!IsDigit(*p)) continue;
-      acc = acc * 10;
-      acc = acc + static_cast<Extended>(*p - '0');
-    }
-    return acc;
-  }
-  const char* rest() const noexcept { return rest_; }
-  const char* end() const noexcept { return end_; }
-
- private:
-  ExactDigits digits_;
-  const char* rest_ = nullptr;  // first digit not in digits_
-  const char* end_ = nullptr;   // one past the last digit
-};
+  return acc;
+}
 
 inline bool OnIntegerPath(bool exact, std::uint64_t small, std::int32_t decimal_exponent) noexcept {
   return exact && (small == 0 || (decimal_exponent > -512 && decimal_exponent < 512));
 }
 
+// Bytes of mantissa (digits and separator) past the exact part that the
+// integer arithmetic still takes: the accumulator stays below 10^(20 + 4096)
+// and, scaled by at most 10^511 either way, inside the normal Extended range
+// (about 10^-4931 to 10^4932), where it needs neither an overflow test nor
+// gradual underflow. Longer mantissas, like exponents of 512 or more in
+// magnitude, go to the Extended operations.
+inline constexpr std::ptrdiff_t kLongMantissaLimit = 4096;
+
+inline bool OnLongIntegerPath(const char* rest, const char* end, std::int32_t decimal_exponent) noexcept {
+  return end - rest <= kLongMantissaLimit && decimal_exponent > -512 && decimal_exponent < 512;
+}
+
+// acc = acc * 10 + digit for the digits from rest to end, each operation
+// rounded to 64 bits as the Extended operations round it, starting from the
+// exact part. Skips the separator as ExtendedMantissa does.
+// Precondition: exact nonzero (it reached the limit of ExactDigits) and
+// OnLongIntegerPath.
+inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* rest, const char* end) noexcept {
+  constexpr soft::Unpacked kTen = soft::FromInteger(10);
+  soft::Unpacked acc = soft::FromInteger(exact);
+  for (const char* p = rest; p != end; ++p) {
+    if (!IsDigit(*p)) continue;
+    acc = soft::Multiply(acc, kTen);
+    // A digit, at most 9, is below half the accumulator's lowest bit from
+    // 2^5 on, and then rounds away: after the first few digits past 2^64
+    // only the multiplications are left. Adding zero changes nothing; the
+    // accumulator, at least 2^64, always has the larger magnitude.
+    const auto d = static_cast<std::uint64_t>(*p - '0');
+    if (acc.exponent < 5 && d != 0) {
+      acc = soft::AddMagnitudes(acc, soft::FromInteger(d), false, soft::kNoQuantumLimit);
+    }
+  }
+  return acc;
+}
+
+// The value of a long mantissa on the integer path, before the sign. Out of
+// line so that the short texts' parsing loop is compiled without it.
+// Precondition: as AccumulateLongMantissa.
+[[gnu::noinline]] inline soft::Unpacked LongIntegerPathMagnitude(std::uint64_t exact, const char* rest,
+                                                                 const char* end, std::int32_t e) noexcept {
+  return soft::ScaleByPowerOfTen(AccumulateLongMantissa(exact, rest, end), e);
+}
+
+// The mantissa's digits are acc = acc * 10 + digit, each operation rounded
+// to Extended. Every integer below 2^64 is exact in Extended, so while the
+// digits read so far stay below 2^64 those steps are exact and an integer
+// register gives the same value; checking the syntax therefore needs no
+// floating-point operation at all. The digits from the first one that would
+// leave that range on are accumulated later, from rest to end.
 struct ParsedNumber {
   bool negative = false;
   std::int32_t decimal_exponent = 0;  // clamped at -kScaleSaturation
-  Mantissa mantissa;
+  std::uint64_t small = 0;            // the exact part of the mantissa
+  const char* rest = nullptr;         // first digit not in small; nullptr when none is left over
+  const char* end = nullptr;          // one past the mantissa; nullptr with rest
 
+  bool exact() const noexcept { return rest == nullptr; }
   // The integer path applies: an exact mantissa, and either zero (which
   // stays zero whatever the exponent) or a scaling without table C, which
   // stays in the normal Extended range.
-  bool IntegerPath() const noexcept { return OnIntegerPath(mantissa.exact(), mantissa.small(), decimal_exponent); }
+  bool IntegerPath() const noexcept { return OnIntegerPath(exact(), small, decimal_exponent); }
+  // A mantissa past 2^64 that the integer arithmetic can still take.
+  bool LongIntegerPath() const noexcept { return !exact() && OnLongIntegerPath(rest, end, decimal_exponent); }
 };
 
 // The accepted form: blank* [+|-] digit* [separator digit*]
@@ -126,13 +139,25 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
 
   while (p != end && *p == ' ') ++p;
 
+  bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) {
-    out->negative = *p == '-';
+    negative = *p == '-';
     ++p;
   }
 
+  // The digits go into locals, so that the loops keep them in registers.
+  // Leading zeros leave small at zero, so they can come in any number.
   const char* const mantissa_start = p;
-  for (; p != end && IsDigit(*p); ++p) out->mantissa.Add(p);
+  std::uint64_t small = 0;
+  const char* rest = nullptr;
+  for (; p != end && IsDigit(*p); ++p) {
+    if (small >= kExactLimit) {
+      rest = p;
+      break;
+    }
+    small = small * 10 + static_cast<unsigned>(*p - '0');
+  }
+  while (p != end && IsDigit(*p)) ++p;
 
   // The fraction digits continue the same accumulator; only their count
   // matters for the exponent. 64 bits: a field has no length limit.
@@ -142,12 +167,21 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
       (separator.size == 1 || (static_cast<std::size_t>(end - p) >= separator.size &&
                                std::memcmp(p, separator.bytes, separator.size) == 0))) {
     p += separator.size;
-    while (p != end && IsDigit(*p)) {
-      out->mantissa.Add(p++);
-      ++fraction_digits;
+    const char* const fraction_start = p;
+    if (rest == nullptr) {
+      for (; p != end && IsDigit(*p); ++p) {
+        if (small >= kExactLimit) {
+          rest = p;
+          break;
+        }
+        small = small * 10 + static_cast<unsigned>(*p - '0');
+      }
     }
+    while (p != end && IsDigit(*p)) ++p;
+    fraction_digits = p - fraction_start;
   }
   if (p == mantissa_start) return false;
+  const char* const mantissa_end = p;
 
   std::int64_t exponent = 0;
   if (p != end && (*p == 'E' || *p == 'e')) {
@@ -174,30 +208,29 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   // fraction.
   std::int64_t decimal_exponent = exponent - fraction_digits;
   if (decimal_exponent < -kScaleSaturation) decimal_exponent = -kScaleSaturation;
+  out->negative = negative;
   out->decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
+  out->small = small;
+  out->rest = rest;
+  out->end = rest == nullptr ? nullptr : mantissa_end;
   return true;
 }
 
-// The value on the integer path, before the sign, from an exact mantissa
-// (small), the same without its trailing zeros (stripped) and their count.
+// The value on the integer path, before the sign, from an exact mantissa.
 // Precondition: small == 0 or -512 < e < 512.
-inline soft::Unpacked IntegerPathMagnitude(std::uint64_t small, std::uint64_t stripped, std::int32_t trailing_zeros,
-                                           std::int32_t e) noexcept {
+inline soft::Unpacked IntegerPathMagnitude(std::uint64_t small, std::int32_t e) noexcept {
   if (small == 0) return {0, 0};
   // "2.50" is 250 / 10^2. For -27 <= e < 0 the scaling is one division by
   // an exact power of ten, a single rounding of the rational m / 10^-e; the
   // same rational with the trailing zeros cancelled, 25 / 10^1, rounds to
   // the same value and often needs no division at all.
-  if (e < 0 && e >= -27 && trailing_zeros != 0) {
-    return soft::ScaleByPowerOfTen(soft::FromInteger(stripped), e + trailing_zeros);
+  if (e < 0 && e >= -27 && small % 10 == 0) {
+    do {
+      small /= 10;
+      ++e;
+    } while (small % 10 == 0);
   }
   return soft::ScaleByPowerOfTen(soft::FromInteger(small), e);
-}
-
-// Precondition: number.IntegerPath().
-inline soft::Unpacked IntegerPathMagnitude(const ParsedNumber& number) noexcept {
-  const Mantissa& m = number.mantissa;
-  return IntegerPathMagnitude(m.small(), m.stripped(), m.trailing_zeros(), number.decimal_exponent);
 }
 
 // The value with Extended operations from the accumulated mantissa. nullopt
@@ -213,7 +246,8 @@ inline std::optional<Extended> ExtendedPathValue(Extended mantissa, std::int32_t
 
 // Precondition: a FloatingPointScope is active.
 inline std::optional<Extended> ExtendedPathValue(const ParsedNumber& number) noexcept {
-  return ExtendedPathValue(number.mantissa.ExtendedValue(), number.decimal_exponent, number.negative);
+  return ExtendedPathValue(ExtendedMantissa(number.small, number.rest, number.end), number.decimal_exponent,
+                           number.negative);
 }
 
 // The rounding point of the integer path: nullopt when it overflows.
@@ -240,7 +274,7 @@ inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& va
 [[gnu::noinline]] inline double ExtendedPathCoefficient(std::uint64_t exact, const char* rest, const char* end,
                                                         std::int32_t decimal_exponent, bool negative) noexcept {
   const std::optional<double> value =
-      RoundExtendedPath(ExtendedPathValue(Mantissa::ExtendedValue(exact, rest, end), decimal_exponent, negative));
+      RoundExtendedPath(ExtendedPathValue(ExtendedMantissa(exact, rest, end), decimal_exponent, negative));
   return value ? *value : std::numeric_limits<double>::infinity();
 }
 
@@ -251,9 +285,12 @@ inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& va
                                                                     const Utf8Char& separator) noexcept {
   ParsedNumber number;
   if (!Parse(text, separator, &number)) return std::nullopt;
-  if (number.IntegerPath()) return RoundIntegerPath(IntegerPathMagnitude(number), number.negative);
-  const Mantissa& m = number.mantissa;
-  const double value = ExtendedPathCoefficient(m.small(), m.rest(), m.end(), number.decimal_exponent, number.negative);
+  const std::int32_t e = number.decimal_exponent;
+  if (number.IntegerPath()) return RoundIntegerPath(IntegerPathMagnitude(number.small, e), number.negative);
+  if (number.LongIntegerPath()) {
+    return RoundIntegerPath(LongIntegerPathMagnitude(number.small, number.rest, number.end, e), number.negative);
+  }
+  const double value = ExtendedPathCoefficient(number.small, number.rest, number.end, e, number.negative);
   if (IsInfinite(value)) return std::nullopt;
   return value;
 }

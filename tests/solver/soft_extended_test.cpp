@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "fp_test_support.h"
 #include "solver/internal/floating_point_scope.h"
 #include "solver/internal/power_of_ten.h"
+#include "solver/internal/read_number.h"
 
 namespace {
 
@@ -60,6 +64,51 @@ TEST(SoftExtended, ScalingMatchesTheX87StepsForEveryExponentOfTheIntegerPath) {
     }
   }
   std::cout << "[          ] compared " << compared << " scalings\n";
+}
+
+// Mantissas past 2^64 are accumulated digit by digit, each step rounded;
+// the integer steps skip a digit once it is below half the accumulator's
+// lowest bit. Digit strings just past 2^64 (where the digits still count,
+// and ties occur), long ones, and ones at the length limit, with every
+// exponent of the integer path.
+TEST(SoftExtended, LongMantissasMatchTheX87StepsForEveryExponentOfTheIntegerPath) {
+  std::mt19937_64 rng(20261225);
+  const auto random_digits = [&](std::size_t count) {
+    std::string digits;
+    const int style = static_cast<int>(rng() % 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto r = static_cast<int>(rng() % 10);
+      // Runs of nines and of zeros carry and tie; eights are the halves.
+      digits += static_cast<char>('0' + (style == 0 ? 9 : style == 1 ? (r < 5 ? 0 : 8) : r));
+    }
+    if (digits[0] == '0') digits[0] = '1';
+    return digits;
+  };
+  solver::FloatingPointScope scope;
+  long compared = 0;
+  for (int n = -511; n <= 511; ++n) {
+    for (int i = 0; i < 40; ++i) {
+      const std::size_t length = i < 30 ? 20 + rng() % 6 : i < 39 ? 26 + rng() % 60 : 4000 + rng() % 96;
+      // Every fifth starts at 2^64's own digits, where the first rounded
+      // steps are decided.
+      std::string text = i % 5 == 0 ? "18446744073709551" : "";
+      text.append(random_digits(length));
+      const std::size_t point = rng() % (text.size() + 1);
+      if (i % 2 == 0) text.insert(text.begin() + static_cast<std::ptrdiff_t>(point), '.');
+      text.append(1, 'e').append(std::to_string(n));
+      solver::internal::ParsedNumber number;
+      ASSERT_TRUE(solver::internal::Parse(text, solver::EncodeUtf8(U'.'), &number)) << text;
+      if (!number.LongIntegerPath()) continue;  // the exact part took it all, or the fraction moved e out
+      const std::optional<Extended> expected = solver::internal::ExtendedPathValue(number);
+      ASSERT_TRUE(expected) << text;
+      const Extended got = Pack(solver::internal::LongIntegerPathMagnitude(number.small, number.rest, number.end,
+                                                                           number.decimal_exponent));
+      ASSERT_EQ(BitsOf(got), BitsOf(*expected)) << text;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 30000);
+  std::cout << "[          ] compared " << compared << " long mantissas\n";
 }
 
 TEST(SoftExtended, RoundingToDoubleMatchesTheX87StoreAcrossTheWholeRange) {

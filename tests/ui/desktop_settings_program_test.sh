@@ -60,6 +60,9 @@ await_box() {
     await_focus "$window"
   fi
 }
+# The answer label's place, from the window's description.
+eval "$("${FORM_VALUES:?FORM_VALUES must name the form_values program}")"
+
 # press_solve: Return on the button, then waits for its outcome: sets
 # outcome to "answer" (red text in the answer label) or "box" (the
 # data-error box, left open with the focus).
@@ -73,7 +76,7 @@ press_solve() {
       return
     fi
     shoot
-    if (($(red_pixels $((X + 16)) $((Y + 184)) 200 64) > 30)); then
+    if (($(red_pixels $((X + ANSWER_LEFT)) $((Y + ANSWER_TOP)) 200 "$ANSWER_HEIGHT") > 30)); then
       outcome=answer
       return
     fi

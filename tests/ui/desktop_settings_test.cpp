@@ -25,8 +25,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "modal_box.h"
+#include "platform/posix/locale_settings.h"
 #include "solver/regional_settings.h"
 #include "ui/Unit1.h"
 #include "ui/desktop_settings.h"
@@ -51,19 +53,25 @@ void SetVariable(const char* name, const char* value) {
   }
 }
 
-bool LocaleIsInstalled(const char* name) { return solver::ReadRegionalNumberSettingsOfLocale(name).has_value(); }
+bool LocaleIsInstalled(const char* name) { return platform::NumberSettingsOfLocale(name).has_value(); }
+
+// The separator read with the desktop's setting; '?' when none could be.
+unsigned SeparatorWith(const ui::DesktopRegionalSettings& desktop) {
+  return static_cast<unsigned>(ui::ReadNumberSettings(&desktop).value_or(solver::RegionalNumberSettings{U'?'})
+                                   .decimal_separator);
+}
 
 // The child run of this program for the missing-schema case: prints the
-// locale the desktop's settings give and the separator loaded.
+// locale names the desktop's settings give and the separator read.
 int WithoutSchemaChild() {
   int argc = 1;
   char name[] = "desktop_settings_test";
   char* argv[] = {name, nullptr};
   QCoreApplication application(argc, argv);
   ui::DesktopRegionalSettings desktop;
-  ui::ReloadRegionalSettings();
-  std::printf("%s %u\n", desktop.LocaleName().c_str(),
-              static_cast<unsigned>(solver::CurrentRegionalNumberSettings().decimal_separator));
+  std::string names;
+  for (const std::string& locale : desktop.LocaleNames()) names += locale + ";";
+  std::printf("%s %u\n", names.c_str(), SeparatorWith(desktop));
   return 0;
 }
 
@@ -85,15 +93,21 @@ class DesktopSettingsTest : public QObject {
   QString PlasmaFile() const { return config_ + QStringLiteral("/plasma-localerc"); }
 
   // Writes the GNOME region with the gsettings tool and, when the value
-  // changes, waits until its notice arrived.
-  void SetRegion(const QString& value) {
+  // changes, waits until its notice arrived (at the window's desktop too,
+  // when one is given).
+  void SetRegion(const QString& value, ui::DesktopRegionalSettings* followed = nullptr) {
     QSignalSpy spy(store_watch_.get(), &ui::DesktopRegionalSettings::Changed);
+    std::optional<QSignalSpy> followed_spy;
+    if (followed != nullptr) followed_spy.emplace(followed, &ui::DesktopRegionalSettings::Changed);
     QProcess gsettings;
     gsettings.start(QStringLiteral("gsettings"),
                     {QStringLiteral("set"), QStringLiteral("org.gnome.system.locale"), QStringLiteral("region"), value});
     QVERIFY2(gsettings.waitForFinished(10000), "gsettings did not run (install libglib2.0-bin)");
     QVERIFY2(gsettings.exitCode() == 0, gsettings.readAllStandardError().constData());
-    if (value != region_) QTRY_VERIFY2(spy.count() > 0, "the store's change notice did not arrive");
+    if (value != region_) {
+      QTRY_VERIFY2(spy.count() > 0, "the store's change notice did not arrive");
+      if (followed_spy) QTRY_VERIFY2(followed_spy->count() > 0, "the window's desktop saw no change notice");
+    }
     region_ = value;
   }
 
@@ -127,10 +141,11 @@ class DesktopSettingsTest : public QObject {
     return visit.seen ? QStringLiteral("data error") : form.Label5->text();
   }
 
-  // A running window with kOneThird in its fields.
-  static std::unique_ptr<TForm1> ShowWindow() {
+  // A running window with kOneThird in its fields, following the desktop.
+  static std::unique_ptr<TForm1> ShowWindow(ui::DesktopRegionalSettings& desktop) {
     auto form = std::make_unique<TForm1>();
     Form1 = form.get();
+    form->FollowDesktopSettings(&desktop);
     for (std::size_t i = 0; i < kOneThird.size(); ++i) form->Fields[i]->setText(QString::fromUtf8(kOneThird[i]));
     form->show();
     return form;
@@ -167,16 +182,15 @@ class DesktopSettingsTest : public QObject {
     SetEnvironment(nullptr, nullptr, "C.UTF-8", "GNOME");
     SetRegion(QStringLiteral("C.UTF-8"));
     ui::DesktopRegionalSettings desktop;
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
 
-    SetRegion(QString::fromLatin1(kRussian));
+    SetRegion(QString::fromLatin1(kRussian), &desktop);
     QCOMPARE(form->Label5->text(), kPointAnswer);  // the answer shown stays as it was
     QCOMPARE(Press(*form), kCommaAnswer);
 
     // Back to the session's own: LANG.
-    SetRegion(QString());
+    SetRegion(QString(), &desktop);
     QCOMPARE(Press(*form), kPointAnswer);
   }
 
@@ -187,8 +201,7 @@ class DesktopSettingsTest : public QObject {
     SetRegion(QString());
     ReplacePlasmaFile("[Formats]\nLANG=C.UTF-8\n");
     ui::DesktopRegionalSettings desktop;
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
 
     AwaitNotice(desktop, [&] { ReplacePlasmaFile("[Formats]\nLANG=C.UTF-8\nLC_NUMERIC=ru_RU.UTF-8\n"); });
@@ -220,8 +233,7 @@ class DesktopSettingsTest : public QObject {
     SetRegion(QString());
     ReplacePlasmaFile("[Formats]\nLANG=ru_RU.UTF-8\n");
     ui::DesktopRegionalSettings desktop;
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kCommaAnswer);
 
     const QByteArray path = QFile::encodeName(PlasmaFile());
@@ -251,8 +263,7 @@ class DesktopSettingsTest : public QObject {
     SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
     ui::DesktopRegionalSettings desktop;
     qputenv("XDG_CONFIG_HOME", saved);
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
 
     AwaitNotice(desktop, [&] { QVERIFY(QDir().mkdir(late)); });
@@ -332,10 +343,7 @@ class DesktopSettingsTest : public QObject {
     }
     SetEnvironment(variable(lcAll), variable(lcNumeric), variable(lang), variable(session));
     const ui::DesktopRegionalSettings desktop;
-    solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'?'});
-    ui::ReloadRegionalSettings();
-    QCOMPARE(QString(QChar(static_cast<char16_t>(solver::CurrentRegionalNumberSettings().decimal_separator))),
-             separator);
+    QCOMPARE(QString(QChar(static_cast<char16_t>(SeparatorWith(desktop)))), separator);
   }
 
   // Without the GNOME schema the environment counts, quietly: a child run

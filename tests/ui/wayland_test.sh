@@ -2,7 +2,7 @@
 # The platform choice on a Wayland session, with a headless Weston as the
 # compositor and a private Xvfb as its XWayland stand-in:
 # - WAYLAND_DISPLAY and DISPLAY both set, as on a desktop's Wayland session:
-#   the window is on the X server at its designed place (309, 260), and the
+#   the window is on the X server at its designed place, and the
 #   program speaks no Wayland at all;
 # - only WAYLAND_DISPLAY: the program starts on Wayland, its window is mapped
 #   (the client's protocol log shows a buffer attached and committed after
@@ -82,7 +82,8 @@ wait_mapped_on_wayland() {
 start_program "$work/both.log"
 await_program_window "$program_pid" "$work/both.log" 2>"$work/wait.log" ||
   fail "no window on the X server with WAYLAND_DISPLAY and DISPLAY set: $(grep -v '^\[' "$work/wait.log" | head -n 5)"
-[[ "$X,$Y" == "309,260" ]] || fail "with both displays the window is at $X,$Y, expected 309,260"
+eval "$("${FORM_VALUES:?FORM_VALUES must name the form_values program}")"  # the designed place
+[[ "$X,$Y" == "$FORM_X,$FORM_Y" ]] || fail "with both displays the window is at $X,$Y, expected $FORM_X,$FORM_Y"
 stop_program
 if grep -q '^\[' "$work/both.log"; then fail "with both displays the program spoke Wayland too"; fi
 echo "ok: with WAYLAND_DISPLAY and DISPLAY the window is on X at $X,$Y"

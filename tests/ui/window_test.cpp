@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDropEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -31,6 +34,7 @@
 #include <locale.h>
 #include <utility>
 
+#include "form/form.h"
 #include "modal_box.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
@@ -53,7 +57,15 @@ const QString kIdentityAnswer = QString::fromUtf8("Ответ:\rx=1\ry=2\rz=3");
 const QString kOneThirdAnswer = QString::fromUtf8("Ответ:\rx=0.333333333333333\ry=1\rz=1");
 const QString kCommaAnswer = QString::fromUtf8("Ответ:\rx=1,5\ry=2\rz=3");
 
-constexpr QRgb kSkyBlue = qRgb(0xA6, 0xCA, 0xF0);
+constexpr QRgb kSkyBlue = qRgb(form::kSkyBlue.red, form::kSkyBlue.green, form::kSkyBlue.blue);
+const QSize kClientSize(form::kWindow.client_size.width, form::kWindow.client_size.height);
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QRect RectOf(std::string_view name) {
+  const form::Rect& r = form::kControls[form::IndexOf(name)].rect;
+  return QRect(r.left, r.top, r.width, r.height);
+}
 
 void Fill(TForm1* form, const Texts& texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) form->Fields[i]->setText(QString::fromUtf8(texts[i]));
@@ -165,39 +177,19 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("italic");
     QTest::addColumn<bool>("redText");
 
-    const QString operators = QStringLiteral("x+            y+            z=");
-    QTest::newRow("the heading wraps in bold italic into two lines at 8,8")
-        << "Label1" << "ui::WrappingLabel" << QRect(8, 8, 251, 26) << 0
-        << QString::fromUtf8("Программа позволяет решить систему 3-х уравнений с 3-мя неизвестными:") << 11 << true
-        << true << false;
-    QTest::newRow("the first row's operators lie at 72,56") << "Label2" << "ui::WrappingLabel" << QRect(72, 56, 113, 13) << 2
-                                                           << operators << 11 << false << false << false;
-    QTest::newRow("the second row's operators lie at 72,104") << "Label3" << "ui::WrappingLabel" << QRect(72, 104, 113, 13)
-                                                             << 2 << operators << 11 << false << false << false;
-    QTest::newRow("the third row's operators lie at 72,147") << "Label4" << "ui::WrappingLabel" << QRect(72, 147, 113, 13)
-                                                            << 2 << operators << 11 << false << false << false;
-    const int lefts[4] = {40, 96, 144, 191};
-    const int tops[3] = {53, 101, 144};
-    for (int row = 0; row < 3; ++row) {
-      for (int column = 0; column < 4; ++column) {
-        const int number = row * 4 + column + 1;
-        const QByteArray title = QStringLiteral("Edit%1 for %2%3 lies at %4,%5")
-                                     .arg(number)
-                                     .arg(QLatin1Char("abcd"[column]))
-                                     .arg(row + 1)
-                                     .arg(lefts[column])
-                                     .arg(tops[row])
-                                     .toUtf8();
-        QTest::newRow(title.constData()) << QStringLiteral("Edit%1").arg(number) << "ui::CoefficientField"
-                                         << QRect(lefts[column], tops[row], 26, 21) << 0 << QString() << 11 << false
-                                         << false << false;
-      }
+    // Every control as the window's description gives it.
+    for (const form::Control& control : form::kControls) {
+      const form::Font& font = form::FontOf(control.font);
+      const char* class_name = control.kind == form::Kind::kLabel   ? "ui::WrappingLabel"
+                               : control.kind == form::Kind::kField ? "ui::CoefficientField"
+                                                                    : "ui::SolveButton";
+      const form::Rect& r = control.rect;
+      const QByteArray title = QStringLiteral("%1 lies at %2,%3").arg(Utf8(control.name)).arg(r.left).arg(r.top).toUtf8();
+      QTest::newRow(title.constData()) << Utf8(control.name) << class_name << QRect(r.left, r.top, r.width, r.height)
+                                       << (control.sizing == form::Sizing::kWidthAndHeight && !control.text.empty() ? 2 : 0)
+                                       << Utf8(control.text) << font.character_height << font.bold << font.italic
+                                       << (control.text_colour == form::kRed);
     }
-    QTest::newRow("the answer label starts empty and one blank wide at 16,184")
-        << "Label5" << "ui::WrappingLabel" << QRect(16, 184, 4, 16) << 0 << QString() << 13 << true << false << true;
-    QTest::newRow("the button spans the grid at 40,296") << "Button1" << "ui::SolveButton" << QRect(40, 296, 177, 41) << 0
-                                                        << QString::fromUtf8("Вычислить") << 11 << false << false
-                                                        << false;
   }
 
   void controls() {
@@ -273,9 +265,9 @@ class WindowTest : public QObject {
   }
 
   void window() {
-    QCOMPARE(form_->windowTitle(), QString::fromUtf8("Система уравнений"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8("Система уравнений"));
-    QCOMPARE(form_->size(), QSize(270, 345));  // the client area
+    QCOMPARE(form_->windowTitle(), Utf8(form::kWindow.title));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), Utf8(form::kWindow.title));
+    QCOMPARE(form_->size(), kClientSize);  // the client area
     QCOMPARE(form_->palette().color(QPalette::Window), QColor(kSkyBlue));
     QVERIFY(form_->autoFillBackground());
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
@@ -301,7 +293,7 @@ class WindowTest : public QObject {
     QList<QRect> before;
     const QList<QWidget*> controls = form_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* control : controls) before << control->geometry();
-    for (const QSize size : {QSize(120, 90), QSize(900, 700), QSize(270, 345)}) {
+    for (const QSize size : {QSize(120, 90), QSize(900, 700), kClientSize}) {
       form_->resize(size);
       QCoreApplication::processEvents();
       for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
@@ -338,8 +330,9 @@ class WindowTest : public QObject {
     auto device = [ratio](const QRect& rect) { return QRect(rect.topLeft() * ratio, rect.size() * ratio); };
     auto at = [&shot, ratio](QPoint point) { return shot.pixel(point * ratio); };
     QCOMPARE(at(QPoint(4, 330)), kSkyBlue);                 // the window's background
-    QCOMPARE(QColor(at(QPoint(53, 63))), QColor(Qt::white));  // inside Edit1
-    QVERIFY(qGray(at(QPoint(40, 53))) < qGray(at(QPoint(53, 63))));  // its sunken border
+    const QRect edit1 = RectOf("Edit1");
+    QCOMPARE(QColor(at(edit1.center())), QColor(Qt::white));  // inside Edit1
+    QVERIFY(qGray(at(edit1.topLeft())) < qGray(at(edit1.center())));  // its sunken border
     const QRect red = RedPixels(shot, device(form_->Label5->geometry()));
     QVERIFY2(red.width() > 10 * ratio && red.height() > 40 * ratio, "the answer is drawn in red, in four lines");
     QVERIFY(RedPixels(shot, QRect(QPoint(0, 0), shot.size()).adjusted(0, 0, -1, -1)) == red);
@@ -354,14 +347,17 @@ class WindowTest : public QObject {
     Fill(form_, kIdentity);
     QVERIFY(!Solve().seen);
     const QImage shot = form_->grab().toImage();
-    QCOMPARE(shot.size(), QSize(270, 345) * factor);
+    QCOMPARE(shot.size(), kClientSize * factor);
     const QRect red = RedPixels(shot, QRect(QPoint(0, 0), shot.size()).adjusted(0, 0, -1, -1));
-    QVERIFY2(red.left() >= 16 * factor && red.left() <= 18 * factor, "the answer starts at the label's left edge");
+    const int answer_left = RectOf("Label5").left();
+    QVERIFY2(red.left() >= answer_left * factor && red.left() <= (answer_left + 2) * factor,
+             "the answer starts at the label's left edge");
     QVERIFY2(red.height() >= 52 * factor && red.height() <= 64 * factor,
              qPrintable(QStringLiteral("four lines of the answer font, %1 device pixels high").arg(red.height())));
     // Exact at a factor of 1; at 2, an odd coordinate cannot be reached exactly.
     const QPointF device_position = QPointF(form_->frameGeometry().topLeft()) * factor;
-    QVERIFY2(qAbs(device_position.x() - 309) <= factor / 2 && qAbs(device_position.y() - 260) <= factor / 2,
+    const form::Point designed = form::kWindow.designed_position;
+    QVERIFY2(qAbs(device_position.x() - designed.x) <= factor / 2 && qAbs(device_position.y() - designed.y) <= factor / 2,
              qPrintable(QStringLiteral("at %1,%2 on the screen").arg(device_position.x()).arg(device_position.y())));
   }
 
@@ -433,7 +429,10 @@ class WindowTest : public QObject {
         }
       }
       QCOMPARE(groups.size(), 3);
-      const int gaps[3][2] = {{66, 96}, {122, 144}, {170, 191}};
+      // Between the a- and b-, b- and c-, c- and d-fields of the first row.
+      const int gaps[3][2] = {{RectOf("Edit1").right() + 1, RectOf("Edit2").left()},
+                              {RectOf("Edit2").right() + 1, RectOf("Edit3").left()},
+                              {RectOf("Edit3").right() + 1, RectOf("Edit4").left()}};
       for (int g = 0; g < 3; ++g) {
         const qreal left = label->x() + groups[g].first / ratio;
         const qreal right = label->x() + (groups[g].second + 1) / ratio;
@@ -597,7 +596,8 @@ class WindowTest : public QObject {
 
   // A pasted or dropped text keeps what stands before its first line break;
   // before, the break stayed in the text, shown as a blank, and the field
-  // read as a data error with nothing on screen to say why.
+  // read as a data error with nothing on screen to say why. The rows are the
+  // page's too (its browser test reads the same file).
   void pastedOrDroppedLineBreaks_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("selection_start");  // the caret when selection_length is 0
@@ -606,16 +606,18 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("drop");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
-    QTest::newRow("a cell copied from a spreadsheet") << "" << 0 << 0 << "2.5\n" << false << "2.5" << 3;
-    QTest::newRow("two lines keep the first") << "" << 0 << 0 << "1\n2" << false << "1" << 1;
-    QTest::newRow("CR LF") << "" << 0 << 0 << "3\r\n4" << false << "3" << 1;
-    QTest::newRow("a lone CR") << "" << 0 << 0 << "5\r6" << false << "5" << 1;
-    QTest::newRow("a break first inserts nothing") << "12" << 1 << 0 << "\n7" << false << "12" << 1;
-    QTest::newRow("into the middle, the text after the caret stays") << "abcd" << 2 << 0 << "8\n9" << false
-                                                                          << "ab8cd" << 3;
-    QTest::newRow("over a selection") << "abcd" << 1 << 2 << "9\r\n" << false << "a9d" << 2;
-    QTest::newRow("without a break nothing changes") << "x" << 1 << 0 << " 1 2 " << false << "x 1 2 " << 6;
-    QTest::newRow("dropped") << "" << 0 << 0 << "-4\n5" << true << "-4" << 2;
+    QFile file(QStringLiteral(FIELD_PASTE_CASES));
+    QVERIFY2(file.open(QIODevice::ReadOnly), FIELD_PASTE_CASES);
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
+    QVERIFY(!cases.isEmpty());
+    for (const QJsonValue& value : cases) {
+      const QJsonObject c = value.toObject();
+      QTest::newRow(c[QStringLiteral("name")].toString().toUtf8().constData())
+          << c[QStringLiteral("before")].toString() << c[QStringLiteral("selection_start")].toInt()
+          << c[QStringLiteral("selection_length")].toInt() << c[QStringLiteral("inserted")].toString()
+          << c[QStringLiteral("drop")].toBool() << c[QStringLiteral("after")].toString()
+          << c[QStringLiteral("caret")].toInt();
+    }
   }
 
   void pastedOrDroppedLineBreaks() {
@@ -720,7 +722,9 @@ class WindowTest : public QObject {
     QCOMPARE(label->text(), kIdentityAnswer);  // stored with its carriage returns
     QCOMPARE(label->Lines(), (QStringList{QString::fromUtf8("Ответ:"), "x=1", "y=2", "z=3"}));
     const QRect narrow = label->geometry();
-    QCOMPARE(narrow, QRect(16, 184, metrics.horizontalAdvance(QString::fromUtf8("Ответ:")), 64));
+    const QPoint corner = RectOf("Label5").topLeft();
+    const int four_lines = 4 * form::kAnswerFont.cell_height;
+    QCOMPARE(narrow, QRect(corner, QSize(metrics.horizontalAdvance(QString::fromUtf8("Ответ:")), four_lines)));
 
     Fill(form_, kAllZero);
     QVERIFY(Solve().seen);
@@ -730,7 +734,7 @@ class WindowTest : public QObject {
     Fill(form_, kOneThird);
     QVERIFY(!Solve().seen);
     QCOMPARE(label->text(), kOneThirdAnswer);
-    QCOMPARE(label->geometry(), QRect(16, 184, metrics.horizontalAdvance("x=0.333333333333333"), 64));
+    QCOMPARE(label->geometry(), QRect(corner, QSize(metrics.horizontalAdvance("x=0.333333333333333"), four_lines)));
 
     Fill(form_, kIdentity);
     QVERIFY(!Solve().seen);
@@ -788,7 +792,7 @@ class WindowTest : public QObject {
                               [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     QVERIFY(visit.seen);
     QVERIFY(form_->Label5->text().isEmpty());
-    QCOMPARE(form_->Label5->size(), QSize(4, 16));
+    QCOMPARE(form_->Label5->size(), RectOf("Label5").size());
     QCOMPARE(form_->Edit1->text(), QString());
   }
 
@@ -849,13 +853,13 @@ class WindowTest : public QObject {
         });
     QVERIFY(visit.seen);
     QVERIFY(visit.closed_by_action);
-    QCOMPARE(title, QString::fromUtf8("Система уравнений"));
-    QCOMPARE(text, QString::fromUtf8("Ошибка данных!!!! "));
+    QCOMPARE(title, Utf8(form::kDataErrorBox.caption));
+    QCOMPARE(text, Utf8(form::kDataErrorBox.text));
     QCOMPARE(icon, QMessageBox::NoIcon);
     QVERIFY(icon_pixmap_null);
     QVERIFY2(window_icon_blank, "no icon in the title bar");
     QCOMPARE(button_count, 1);
-    QCOMPARE(button_text, QStringLiteral("OK"));
+    QCOMPARE(button_text, Utf8(form::kDataErrorBox.button));
     QVERIFY(default_and_escape);
     QVERIFY(button_has_focus);
     QVERIFY2(button_plain, "the button shows an icon");

@@ -51,6 +51,9 @@ fail() {
 # properties, each time its last client leaves.
 start_private_xvfb "$work" -noreset 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 
+# The window's places, from its description (FORM_VALUES names the printer).
+eval "$("${FORM_VALUES:?FORM_VALUES must name the form_values program}")"
+
 # start_program: the program as a user starts it; returns once its window
 # is mapped (window, X, Y, WIDTH, HEIGHT set).
 start_program() {
@@ -62,17 +65,17 @@ start_program() {
 # await_background WHAT X Y: the window's first frame is on the screen once
 # its sky blue shows at X, Y; shot.png holds that frame.
 await_background() {
-  await_pixel "$2" "$3" A6CAF0 2>"$work/wait.log" || fail "$1: $(cat "$work/wait.log")"
+  await_pixel "$2" "$3" "$FORM_BACKGROUND" 2>"$work/wait.log" || fail "$1: $(cat "$work/wait.log")"
 }
 
 # ---- at 96 dpi
 start_program
-[[ "$X,$Y $WIDTH x $HEIGHT" == "309,260 270 x 345" ]] ||
-  fail "window at $X,$Y sized $WIDTH x $HEIGHT, expected 309,260 sized 270 x 345"
+expected="$FORM_X,$FORM_Y $FORM_WIDTH x $FORM_HEIGHT"
+[[ "$X,$Y $WIDTH x $HEIGHT" == "$expected" ]] || fail "window at $X,$Y sized $WIDTH x $HEIGHT, expected $expected"
 
-await_background "the background is not sky blue" $((X + 4)) $((Y + 330))
-[[ $(pixel $((X + 53)) $((Y + 63))) == FFFFFF ]] || fail "Edit1 is not white inside"
-label5=($((X + 16)) $((Y + 184)) 200 64)
+await_background "the background is not sky blue" $((X + 4)) $((Y + FORM_HEIGHT - 15))
+[[ $(pixel $((X + EDIT1_INSIDE_X)) $((Y + EDIT1_INSIDE_Y))) == FFFFFF ]] || fail "Edit1 is not white inside"
+label5=($((X + ANSWER_LEFT)) $((Y + ANSWER_TOP)) 200 "$ANSWER_HEIGHT")
 [[ $(red_pixels "${label5[@]}") -eq 0 ]] || fail "red pixels in the answer label before any solve"
 
 # type_and_solve X Y W H: types the sample system into the fields and
@@ -102,8 +105,9 @@ check_text() {
 }
 
 type_and_solve "${label5[@]}"
-[[ $(red_pixels $((X + 16)) $((Y + 250)) 200 40) -eq 0 ]] || fail "red pixels below the answer's four lines"
-[[ $(pixel $((X + 4)) $((Y + 330))) == A6CAF0 ]] || fail "background changed after the solve"
+[[ $(red_pixels $((X + ANSWER_LEFT)) $((Y + ANSWER_TOP + ANSWER_HEIGHT + 2)) 200 40) -eq 0 ]] ||
+  fail "red pixels below the answer's four lines"
+[[ $(pixel $((X + 4)) $((Y + FORM_HEIGHT - 15))) == "$FORM_BACKGROUND" ]] || fail "background changed after the solve"
 echo "ok: window at $X,$Y, $WIDTH x $HEIGHT, $red red answer pixels after typing and solving"
 check_text 1
 
@@ -195,12 +199,15 @@ echo "ok: started with standard error closed, the window came up and closed with
 # ---- at 192 dpi
 xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
 start_program
-[[ "$WIDTH x $HEIGHT" == "540 x 690" ]] || fail "at 192 dpi the client area is $WIDTH x $HEIGHT, expected 540 x 690"
+expected="$((2 * FORM_WIDTH)) x $((2 * FORM_HEIGHT))"
+[[ "$WIDTH x $HEIGHT" == "$expected" ]] || fail "at 192 dpi the client area is $WIDTH x $HEIGHT, expected $expected"
 # Qt's logical coordinates are half the screen's, so an odd coordinate
 # lands one screen pixel off.
-((X >= 308 && X <= 310 && Y == 260)) || fail "at 192 dpi the window is at $X,$Y, expected 309,260 (within a pixel)"
-await_background "at 192 dpi the background is not sky blue" $((X + 8)) $((Y + 660))
-[[ $(pixel $((X + 106)) $((Y + 126))) == FFFFFF ]] || fail "at 192 dpi Edit1 is not at twice its place"
+((X >= FORM_X - 1 && X <= FORM_X + 1 && Y == FORM_Y)) ||
+  fail "at 192 dpi the window is at $X,$Y, expected $FORM_X,$FORM_Y (within a pixel)"
+await_background "at 192 dpi the background is not sky blue" $((X + 8)) $((Y + 2 * FORM_HEIGHT - 30))
+[[ $(pixel $((X + 2 * EDIT1_INSIDE_X)) $((Y + 2 * EDIT1_INSIDE_Y))) == FFFFFF ]] ||
+  fail "at 192 dpi Edit1 is not at twice its place"
 echo "ok: at 192 dpi the window is at $X,$Y, $WIDTH x $HEIGHT"
-type_and_solve $((X + 32)) $((Y + 368)) 400 128
+type_and_solve $((X + 2 * ANSWER_LEFT)) $((Y + 2 * ANSWER_TOP)) 400 $((2 * ANSWER_HEIGHT))
 check_text 2
