@@ -289,6 +289,10 @@ if start_window && solve_with ';'; then pass "a new start takes the user's new d
 fi
 stop_window
 wine reg add "$international" /v sDecimal /t REG_SZ /d '.' /f >/dev/null 2>&1
+# A Russian session: Wine's desktop processes, started afresh with the
+# prefix's server, run in the Russian locale too (a program started in a
+# session of another locale gets the session's user settings).
+end_wine_prefix
 if start_window LC_ALL=ru_RU.UTF-8 && solve_with ','; then pass "the Russian locale gives \",\" in the window"; else
   fail "the Russian locale gives \",\" in the window" "$(line_of '^control 16 ')"
 fi
