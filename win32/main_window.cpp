@@ -32,6 +32,8 @@ constexpr wchar_t kWindowClass[] = L"SystemSolverForm";
 // description. None is IDOK or IDCANCEL, which IsDialogMessageW sends for
 // Enter and Escape and which this window ignores.
 constexpr int kFirstControlId = 100;
+// Posted to itself once the window is shown.
+constexpr UINT kNameControlsMessage = WM_APP + 1;
 
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -87,6 +89,7 @@ class MainWindow {
   int Scaled(int pixels) const { return scale_num_ == scale_den_ ? pixels : MulDiv(pixels, scale_num_, scale_den_); }
   HFONT MakeFont(const form::Font& font, int character_height) const;
   void CreateControls(HINSTANCE instance);
+  int CellHeight(form::FontRole role);
   void NameForAssistiveTechnology();
   void SizeLabel(std::size_t index);
   void MoveFocus(bool backwards);
@@ -98,6 +101,7 @@ class MainWindow {
   HWND hwnd_ = nullptr;
   std::array<HWND, form::kControlCount> controls_{};
   HFONT fonts_[3] = {};
+  int cell_heights_[3] = {};
   std::array<HBRUSH, form::kControlCount> label_brushes_{};
   HBRUSH background_ = nullptr;
   int scale_num_ = 1;
@@ -107,6 +111,8 @@ class MainWindow {
   UINT taskbar_created_ = 0;
   HWND focus_before_deactivation_ = nullptr;
   IAccPropServices* accessibility_ = nullptr;
+  bool com_ = false;
+  void(WINAPI* uninitialize_)() = nullptr;
   WNDPROC edit_procedure_ = nullptr;
 };
 
@@ -177,11 +183,29 @@ bool MainWindow::Create(HINSTANCE instance, int show) {
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (hwnd_ == nullptr) return false;
   CreateControls(instance);
-  NameForAssistiveTechnology();
   ShowWindow(hwnd_, show);
   UpdateWindow(hwnd_);
   FocusControl(form::kTabOrder[0], true);
+  // Loading COM and the accessibility server takes longer than everything
+  // else the start does; the names are set from the message loop, once the
+  // window is on the screen, before any input is handled.
+  PostMessageW(hwnd_, kNameControlsMessage, 0, 0);
   return true;
+}
+
+// The character cell's height of a font of the layout, measured once.
+int MainWindow::CellHeight(form::FontRole role) {
+  int& height = cell_heights_[static_cast<int>(role)];
+  if (height == 0) {
+    const HDC dc = GetDC(hwnd_);
+    const HGDIOBJ previous = SelectObject(dc, fonts_[static_cast<int>(role)]);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(hwnd_, dc);
+    height = metrics.tmHeight;
+  }
+  return height;
 }
 
 void MainWindow::CreateControls(HINSTANCE instance) {
@@ -214,14 +238,8 @@ void MainWindow::CreateControls(HINSTANCE instance) {
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<int>(control.font)]), FALSE);
     if (control.kind == form::Kind::kField) {
       // The field's height follows its font; it has no inner margins.
-      const HDC dc = GetDC(hwnd);
-      const HGDIOBJ previous = SelectObject(dc, fonts_[static_cast<int>(control.font)]);
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc, &metrics);
-      SelectObject(dc, previous);
-      ReleaseDC(hwnd, dc);
-      SetWindowPos(hwnd, nullptr, 0, 0, Scaled(control.rect.width), metrics.tmHeight + form::kFieldHeightOverCell,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd, nullptr, 0, 0, Scaled(control.rect.width),
+                   CellHeight(control.font) + form::kFieldHeightOverCell, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
       edit_procedure_ = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FieldProcedure)));
@@ -244,8 +262,24 @@ void MainWindow::CreateControls(HINSTANCE instance) {
 // coefficient and describes the answer and the button, as the description
 // asks; labels that only make sense beside the fields are left out.
 void MainWindow::NameForAssistiveTechnology() {
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(&accessibility_)))) {
+  // COM is loaded here, not at start-up: the program needs it for nothing
+  // else, and its DLLs take longer to load than the rest of the start.
+  const HMODULE ole32 = LoadLibraryW(L"ole32.dll");
+  if (ole32 == nullptr) return;
+  using Initialize = HRESULT(WINAPI*)(void*, DWORD);
+  using Create = HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**);
+  // A pointer to a function taking nothing converts to any other: the
+  // exports have the types the headers declare.
+  const auto lookup = [ole32](const char* name) {
+    return reinterpret_cast<void (*)()>(GetProcAddress(ole32, name));
+  };
+  const auto initialize = reinterpret_cast<Initialize>(lookup("CoInitializeEx"));
+  const auto create = reinterpret_cast<Create>(lookup("CoCreateInstance"));
+  uninitialize_ = reinterpret_cast<void(WINAPI*)()>(lookup("CoUninitialize"));
+  if (initialize == nullptr || create == nullptr || uninitialize_ == nullptr) return;
+  com_ = SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
+  if (FAILED(create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                    reinterpret_cast<void**>(&accessibility_)))) {
     accessibility_ = nullptr;
     return;
   }
@@ -415,6 +449,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   switch (message) {
+    case kNameControlsMessage:
+      NameForAssistiveTechnology();
+      return 0;
     case WM_SETTINGCHANGE:
       ReloadSettings();
       break;
@@ -460,6 +497,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         accessibility_->Release();
         accessibility_ = nullptr;
       }
+      if (com_) uninitialize_();
+      com_ = false;
       PostQuitMessage(0);
       return 0;
     default:
@@ -475,7 +514,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   // scope sets it around each solve, and a start from a host that left
   // another word behind is put right here once for the whole program.
   platform::windows::EnsureExtendedPrecision();
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX common{sizeof common, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common);
 
@@ -488,6 +526,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }

@@ -23,6 +23,10 @@ xvfb_pid=""
 trap 'end_wine_prefix; stop_processes "$xvfb_pid"; rm -rf "$work"' EXIT
 start_private_xvfb "$work"
 make_wine_prefix "$work/prefix" >/dev/null
+# measure_startup counts the maps of ordinary top-level windows; Wine's
+# unmanaged windows are override-redirect ones, so here (no window manager
+# runs on the private server) Wine maps ordinary ones.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
 window="$build/win32/system-solver.exe"
 baseline="$build/bench/windows/baseline_window.exe"
 # measure_startup ends the program with SIGTERM once its window is mapped;
