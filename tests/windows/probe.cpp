@@ -6,6 +6,8 @@
 //                   focused field's selection, and the data-error box if open
 //   probe layout    the description's rectangle of each control, to compare
 //   probe locale    the user locale's decimal symbol as this process reads it
+//   probe names     each control's name as assistive technology reads it
+//                   (AccessibleObjectFromWindow, accName): "name INDEX NAME"
 //   probe clip TEXT puts TEXT (\n for a line end) on the clipboard
 //   probe notify settings | taskbar
 //                   sends the window WM_SETTINGCHANGE or "TaskbarCreated"
@@ -20,6 +22,7 @@
 // Exit status 3 when the main window is not there.
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +200,32 @@ int Locale() {
   return 0;
 }
 
+int Names() {
+  const HWND main = FindWindowW(L"SystemSolverForm", Widen(form::kWindow.title).c_str());
+  if (main == nullptr) return 3;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  for (std::size_t i = 0; i < form::kControlCount; ++i) {
+    const HWND control = GetDlgItem(main, 100 + static_cast<int>(i));
+    IAccessible* accessible = nullptr;
+    if (control == nullptr || FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                                                IID_IAccessible,
+                                                                reinterpret_cast<void**>(&accessible)))) {
+      Print("name " + std::to_string(i) + " (no accessible object)");
+      continue;
+    }
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT got = accessible->get_accName(self, &name);
+    Print("name " + std::to_string(i) + " " + (SUCCEEDED(got) && name != nullptr ? Narrow(name) : "(none)"));
+    if (name != nullptr) SysFreeString(name);
+    accessible->Release();
+  }
+  CoUninitialize();
+  return 0;
+}
+
 int Clip(std::wstring text) {
   for (std::size_t at; (at = text.find(L"\\n")) != std::wstring::npos;) text.replace(at, 2, L"\r\n");
   if (!OpenClipboard(nullptr)) return 1;
@@ -230,6 +259,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"dump") return Dump();
   if (command == L"layout") return Layout();
   if (command == L"locale") return Locale();
+  if (command == L"names") return Names();
   if (command == L"clip" && argc > 2) return Clip(argv[2]);
   if (command == L"notify" && argc > 2) return Notify(argv[2]);
   Print("usage: probe dump | layout | locale");
