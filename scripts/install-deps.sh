@@ -47,6 +47,7 @@ test_packages=(
   debhelper lintian desktop-file-utils appstream
   gsettings-desktop-schemas libglib2.0-bin weston qt6-wayland
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
+  g++-mingw-w64-x86-64-posix wine wine64
   emscripten chromium nodejs
   g++-mingw-w64-x86-64-posix wine wine64 nsis zip
 )
@@ -115,7 +116,7 @@ apt_progress() {
 
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "install-deps: updating the package lists"
-  as_root apt-get update -q
+  as_root apt-get update -qq
   echo "install-deps: installing ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
     --no-install-recommends "${missing[@]}" | apt_progress

@@ -7,13 +7,15 @@
 #                 determinism again on it, against the x87 builds' output
 #   machines      the same digits from the x87 and the integer arithmetic on x86-64, and
 #                 from aarch64, riscv64 and s390x builds under qemu-user
+#   mingw         the solver and its tests cross-built for Windows with MinGW-w64 (x87 and
+#                 integer arithmetic), run under wine
 #   web           the page: its WebAssembly build, its browser tests, its differential run
 #   fuzz          a bounded fuzzing run (60 s)
 #   benchmarks    the benchmarks still run and every timed row is valid
 #   package       the Debian package: built, lintian clean, and (as root) installed,
 #                 started and removed
-#   windows       the Windows programs cross-built with MinGW-w64: the solver's tests,
-#                 solve3.exe on the corpus, the window, the zip and the installer, under Wine
+#   windows       the Windows programs cross-built with MinGW-w64, under Wine: solve3.exe
+#                 on the corpus, the window driven by xdotool, the zip and the installer
 #
 #   scripts/test.sh                   every step, in this order
 #   scripts/test.sh --list            the step names, one a line
@@ -31,18 +33,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # de_DE locales) fail instead under CI; .ci/run comes here without setting it.
 export CI="${CI:-true}"
 
-all_steps=(main sanitizers determinism integer machines web fuzz benchmarks package windows)
+all_steps=(main sanitizers determinism integer machines mingw web fuzz benchmarks package windows)
 declare -A title=(
   [main]="main build and tests (g++, -Werror)"
   [sanitizers]="sanitizer build and tests (clang++, address + undefined)"
   [determinism]="same digits from g++ and clang++ at -O0, -O2, -O3 -march=native"
   [integer]="whole suite with the integer extended arithmetic (g++, SOLVER_SOFT_EXTENDED=ON)"
   [machines]="same digits from the x87 and the integer arithmetic, on x86-64, aarch64, riscv64, s390x (qemu)"
+  [mingw]="the solver and its tests for 64-bit Windows (MinGW-w64), run under wine"
   [web]="web page: WebAssembly build, browser tests, differential run"
   [fuzz]="fuzzing for 60 s"
   [benchmarks]="benchmarks still run"
   [package]="Debian package: built, lintian clean, installed, started, removed"
-  [windows]="Windows: MinGW-w64 build, tests, window, zip and installer under Wine"
+  [windows]="Windows programs under wine: solve3.exe, the window, the zip and the installer"
 )
 out="$root/build/test"
 # The folders each step owns, under the source tree, which --clean removes.
@@ -52,11 +55,12 @@ declare -A folders=(
   [determinism]="build/test/determinism"
   [integer]="build/integer build/test/determinism-integer"
   [machines]="build/test/machines"
+  [mingw]="build/mingw build/mingw-integer"
   [web]="build/test/web build/page"
   [fuzz]="build/test/fuzz build/test/fuzz.log"
   [benchmarks]="build/test/benchmarks"
   [package]="build/test/package"
-  [windows]="build/mingw build/windows-release build/test/windows"
+  [windows]="build/windows build/windows-release build/test/windows"
 )
 
 usage() {
@@ -143,6 +147,10 @@ step_integer() {
 
 step_machines() {
   bash "$root/tests/determinism/cross_machines.sh" "$root" "$out/machines"
+}
+
+step_mingw() {
+  bash "$root/tests/windows/mingw_build.sh" "$root"
 }
 
 step_benchmarks() {

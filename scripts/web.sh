@@ -38,15 +38,11 @@ if [[ -z ${EM_CACHE:-} && -d $system_cache && ! -w $system_cache ]]; then
   done
 fi
 
-# The software extended type: WebAssembly's long double is a 113-bit format.
-# The same warning and floating-point flags as the desktop build.
-sources=("$root/web/solver_entry.cpp" "$root/form/click.cpp" "$root"/solver/*.cpp)
-emcc -std=c++20 -O2 -DSOLVER_SOFT_EXTENDED=1 -ffp-contract=off -fno-fast-math \
-  -Wall -Wextra -Werror -fwasm-exceptions \
-  -I"$root" -include "$root/web/compat/bit_cast.h" "${sources[@]}" \
-  -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=1 \
-  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_solve,_web_outcome_text,_web_outcome_length \
-  -o "$out/solver.wasm"
+# The solver as WebAssembly: CMakePresets.json's "page" configuration, in
+# build/page (the same warning and floating-point flags as the desktop build).
+(cd "$root" && cmake --preset page >"$work/configure.log" 2>&1) || { cat "$work/configure.log"; exit 1; }
+(cd "$root" && cmake --build --preset page -j "${JOBS:-$(nproc)}") >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+cp "$root/build/page/web/solver.wasm" "$out/solver.wasm"
 
 # The page icon: the window's own icon generator, its grey levels as a PNG.
 c++ -std=c++20 -O2 "$root/ui/make_icon.cpp" -o "$work/make_icon"

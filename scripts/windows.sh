@@ -4,9 +4,8 @@
 #
 #   scripts/windows.sh --build DIR   system-solver.exe, solve3.exe, the portable
 #                                    zip and the installer, into DIR
-#   scripts/windows.sh --test WORK   every Windows check, its files under WORK:
-#                                    the solver's tests under Wine, solve3.exe on
-#                                    the determinism corpus against this machine's
+#   scripts/windows.sh --test WORK   the Windows programs' checks, files under WORK:
+#                                    solve3.exe on the determinism corpus against this machine's
 #                                    build, the separator in a Russian-locale
 #                                    prefix, the window driven by xdotool, the
 #                                    installer installed and removed silently
@@ -83,23 +82,20 @@ test_all() {
   mkdir -p "$work" || return 1
   work=$(cd "$work" && pwd)
   source "$root/tests/windows/wine_prefix.sh"
-  # One prefix for the tests that need no display; the window and the
-  # installer checks make their own on their private X server.
-  (cd "$root" && configure_and_build mingw) || return 1
-  local mingw="$root/build/mingw"
-  check_imports "$mingw/win32/system-solver.exe" && check_imports "$mingw/tools/solve3.exe" || status=1
+  # The solver's and the Windows layer's unit tests under Wine are the
+  # mingw step's (tests/windows/mingw_build.sh); this build adds the window,
+  # the probe that reads it and the benchmark's yardstick.
+  (cd "$root" && configure_and_build windows) || return 1
+  local build="$root/build/windows"
+  check_imports "$build/win32/system-solver.exe" && check_imports "$build/tools/solve3.exe" || status=1
 
+  # One prefix for the tests that need no display; the window's checks
+  # make their own on their private X server.
   make_wine_prefix "$work/prefix" || return 1
-  echo "windows: the solver's tests under Wine"
-  ctest --test-dir "$mingw" --output-on-failure --no-tests=error -j "$jobs" >"$work/ctest.log" 2>&1 || {
-    grep -E 'Failed|\*\*\*|tests passed' "$work/ctest.log" | tail -n 20
-    status=1
-  }
-  grep -E 'tests passed' "$work/ctest.log"
   # The reference: this machine's x87 build of the companion.
   (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" --target solve3 >/dev/null) ||
     return 1
-  bash "$root/tests/windows/solve3_test.sh" "$mingw/tools/solve3.exe" "$mingw/tests/windows/probe.exe" \
+  bash "$root/tests/windows/solve3_test.sh" "$build/tools/solve3.exe" "$build/tests/windows/probe.exe" \
     "$root/build/release/tools/solve3" "$work/solve3" || status=1
   if build "$work/dist"; then
     bash "$root/tests/windows/installer_test.sh" "$work/dist" "$work/installer" || status=1
@@ -108,7 +104,7 @@ test_all() {
   fi
   end_wine_prefix
 
-  bash "$root/tests/windows/window_test.sh" "$mingw" "$work/window" || status=1
+  bash "$root/tests/windows/window_test.sh" "$build" "$work/window" || status=1
   return $status
 }
 

@@ -51,7 +51,7 @@ constexpr std::string_view kUsage =
     "  a3*x + b3*y + c3*z = d3\n"
     "read from standard input as twelve lines per system, one coefficient\n"
     "per line in the order a1 b1 c1 d1 a2 b2 c2 d2 a3 b3 c3 d3. Lines end\n"
-    "at LF or CR LF; blanks are part of a coefficient's text. Numbers use\n"
+    "at LF or CR LF, and blanks around a number are accepted. Numbers use\n"
 #if defined(_WIN32)
     "the decimal symbol of the user's regional settings.\n"
 #else

@@ -256,8 +256,12 @@ void DesktopRegionalSettings::WatchPlasma() {
     WatchPlasmaFile();
     emit Changed();
   });
-  // A notice only starts the pause; more notices within it add nothing.
+  // A notice starts the pause, and the file's watch rests until it ends
+  // (its end reads the file as it is then and watches it anew), so a file
+  // written in a loop wakes the window ten times a second, not at every
+  // write. More notices within the pause add nothing.
   auto notice = [this] {
+    if (watcher_.files().contains(plasma_file_)) watcher_.removePath(plasma_file_);
     if (!reload_pause_.isActive()) reload_pause_.start();
   };
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, notice);

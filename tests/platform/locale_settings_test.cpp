@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +17,7 @@
 #include "solver/number_to_text.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
+#include "support/locales.h"
 
 namespace {
 
@@ -25,32 +25,7 @@ constexpr const char* kRussian = "ru_RU.UTF-8";
 constexpr const char* kGerman = "de_DE.UTF-8";
 constexpr const char* kMissing = "xx_XX.UTF-8";  // never generated
 
-bool LocaleIsInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  freelocale(locale);
-  return true;
-}
-
-// Away from CI a machine without these locales skips the rows that need
-// them; under CI (CI=true, which scripts/test.sh sets) that would let the
-// comma rows go unchecked while CTest counts a pass, so it fails instead.
-bool RunningUnderCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
-std::string HowToGenerate(const std::string& locales) {
-  return "locales not generated on this machine:" + locales +
-         "\n  generate them with scripts/install-deps.sh, or by hand: uncomment the lines \"ru_RU.UTF-8 UTF-8\""
-         " and \"de_DE.UTF-8 UTF-8\" in /etc/locale.gen, then run locale-gen (as root)";
-}
-
-#define SKIP_OR_FAIL_WITHOUT_LOCALES(locales)                              \
-  do {                                                                     \
-    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate(locales);  \
-    GTEST_SKIP() << HowToGenerate(locales);                                \
-  } while (0)
+using test_support::LocaleIsInstalled;
 
 // Every variable that could take part in resolving a locale, saved and put
 // back around each test. LOCPATH (where the
@@ -152,7 +127,7 @@ TEST_F(LocaleSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
     const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
     EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
 // The environment and the installed locales, with one desktop setting.
@@ -207,7 +182,7 @@ TEST_F(LocaleSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
       }
     }
     if (missing != nullptr) {
-      skipped += std::string("\n  ") + c.name + " (needs " + missing + ")";
+      skipped += std::string("\n  ") + missing + ", for the row " + c.name;
       continue;
     }
     for (const char* name : kVariables) unsetenv(name);
@@ -217,10 +192,7 @@ TEST_F(LocaleSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
     EXPECT_EQ(static_cast<std::uint32_t>(form::ChooseNumberSettings(WithDesktop(c.desktop)).decimal_separator),
               static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) {
-    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate("") << "; rows that need them:" << skipped;
-    GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
-  }
+  SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
 // The named locale by the same one-character rule as the environment.
@@ -229,36 +201,32 @@ TEST_F(LocaleSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
 TEST_F(LocaleSettingsTest, ReadsANamedLocale) {
   EXPECT_EQ(platform::NumberSettingsOfLocale("C").value_or(solver::RegionalNumberSettings{U'?'}).decimal_separator,
             U'.');
-  if (LocaleIsInstalled(kRussian)) {
-    EXPECT_EQ(platform::NumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
-                  .decimal_separator,
-              U',');
-    Set("LANG", kRussian);
-  }
-  for (const char* missing : {"", kMissing}) {
-    SCOPED_TRACE(missing);
-    EXPECT_FALSE(platform::NumberSettingsOfLocale(missing).has_value());
-  }
+  const auto expect_missing_refused = [] {
+    for (const char* missing : {"", kMissing}) {
+      SCOPED_TRACE(missing);
+      EXPECT_FALSE(platform::NumberSettingsOfLocale(missing).has_value());
+    }
+  };
+  expect_missing_refused();
+  // The comma, and the empty name with a Russian LANG, last: without the
+  // locale the rest has been checked already.
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
+  EXPECT_EQ(platform::NumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
+                .decimal_separator,
+            U',');
+  Set("LANG", kRussian);
+  expect_missing_refused();
 }
 
 // Fault: reading the locale by switching the process's C locale and leaving
 // it switched.
 TEST_F(LocaleSettingsTest, LeavesTheProcessLocaleAlone) {
-  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
   const std::string before = std::setlocale(LC_ALL, nullptr);
   Set("LANG", kRussian);
   static_cast<void>(platform::NumberSettingsFromEnvironment());
   static_cast<void>(form::ChooseNumberSettings(WithDesktop(kGerman)));
   EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
-}
-
-std::string Printable(const solver::SolveOutcome& outcome) {
-  if (std::holds_alternative<solver::DataError>(outcome)) return "DataError";
-  std::string text = std::get<std::string>(outcome);
-  for (char& c : text) {
-    if (c == '\r') c = '|';
-  }
-  return text;
 }
 
 // The settings read, given to the conversions, read and write with their
@@ -269,13 +237,13 @@ void ExpectConversionsUse(const solver::RegionalNumberSettings& settings, char32
   const std::string other = separator == U',' ? "1.5" : "1,5";
   EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(separator));
   EXPECT_EQ(solver_test::BitsOf(solver::TextToNumber(one_and_half, settings)),
-            (solver_test::ExtendedBits{0xC000000000000000, 0x3FFF}));
+            solver_test::ExtendedBitsOf(0xC000000000000000, 0x3FFF));
   EXPECT_THROW(solver::TextToNumber(other, settings), solver::EConvertError);
   EXPECT_EQ(solver::NumberToText(-2.5, settings), "-2" + written + "5");
   const std::string d2 = one_and_half;
   const solver::CoefficientTexts texts = {"2", "0", "0", "3", "0", "1", "0", d2, "0", "0", "-4", "10"};
-  EXPECT_EQ(Printable(solver::SolveSystem(texts, settings)),
-            "Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5");
+  EXPECT_EQ(solver_test::OutcomeText(solver::SolveSystem(texts, settings)),
+            "\"Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5\"");
 }
 
 // Hand-made locales (built here with localedef, found through LOCPATH) whose
@@ -320,7 +288,7 @@ TEST_F(LocaleSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
 
 // Fault: a reading that keeps an earlier result instead of reading afresh.
 TEST_F(LocaleSettingsTest, ConversionsFollowTheSettingsRead) {
-  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
   {
     SCOPED_TRACE("LANG=ru_RU.UTF-8");
     Set("LANG", kRussian);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/locales.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -378,6 +380,12 @@ class Solve3Input : public testing::TestWithParam<std::tuple<Case, Feed>> {};
 
 TEST_P(Solve3Input, GivesTheExpectedOutputAndStatus) {
   const auto& [c, feed] = GetParam();
+  std::string missing;
+  for (const std::string& assignment : c.locale_env) {
+    const std::string name = assignment.substr(assignment.find('=') + 1);
+    if (name != "C") missing += test_support::MissingLocales({name.c_str()});
+  }
+  SKIP_OR_FAIL_WITHOUT_LOCALES(missing);
   const Result r = RunSolve3({.args = {}, .locale_env = c.locale_env, .input = c.input, .feed = feed});
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, c.err);

@@ -16,6 +16,9 @@ program=$1
 
 # shellcheck source=../../scripts/private-xvfb.sh
 source "$(dirname "$0")/../../scripts/private-xvfb.sh"
+# shellcheck source=../support/locales.sh
+source "$(dirname "$0")/../support/locales.sh"
+require_locales ru_RU.UTF-8
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=

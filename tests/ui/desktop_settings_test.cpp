@@ -30,6 +30,7 @@
 #include "modal_box.h"
 #include "platform/posix/locale_settings.h"
 #include "solver/regional_settings.h"
+#include "support/locales.h"
 #include "ui/Unit1.h"
 #include "ui/desktop_settings.h"
 
@@ -52,8 +53,6 @@ void SetVariable(const char* name, const char* value) {
     qputenv(name, value);
   }
 }
-
-bool LocaleIsInstalled(const char* name) { return platform::NumberSettingsOfLocale(name).has_value(); }
 
 // The separator read with the desktop's setting; '?' when none could be.
 unsigned SeparatorWith(const ui::DesktopRegionalSettings& desktop) {
@@ -161,9 +160,7 @@ class DesktopSettingsTest : public QObject {
  private slots:
   void initTestCase() {
     uitest::SilenceOffscreenSizeHintWarnings();
-    for (const char* name : {kRussian, kGerman}) {
-      if (!LocaleIsInstalled(name)) QFAIL(qPrintable(QStringLiteral("the locale %1 is not generated").arg(name)));
-    }
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian, kGerman}));
     QProcess probe;
     probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QStringLiteral("org.gnome.system.locale")});
     QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0,

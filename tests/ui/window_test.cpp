@@ -8,10 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDropEvent>
+#include <QMenu>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -36,6 +37,7 @@
 
 #include "form/form.h"
 #include "modal_box.h"
+#include "support/locales.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
@@ -222,38 +224,45 @@ class WindowTest : public QObject {
     QCOMPARE(control->palette().color(control->foregroundRole()) == QColor(Qt::red), redText);
   }
 
-  void membersAreTheNamedControlsInDeclaredOrder() {
+  // The members are the named controls, in the form's order; what that
+  // order decides is the keyboard's: Tab walks the fields and the button in
+  // it and comes round to Edit1. Every label lies under every field and the
+  // button, so that where they overlap the field hides the label.
+  void membersAreTheNamedControlsInTheFormsOrder() {
     struct Member {
       const char* name;
       QWidget* control;
-      const void* address;  // of the member itself
     };
     const Member members[] = {
-        {"Label1", form_->Label1, &form_->Label1},
-        {"Label2", form_->Label2, &form_->Label2},
-        {"Edit1", form_->Edit1, &form_->Edit1},
-        {"Edit2", form_->Edit2, &form_->Edit2},
-        {"Edit3", form_->Edit3, &form_->Edit3},
-        {"Edit4", form_->Edit4, &form_->Edit4},
-        {"Label3", form_->Label3, &form_->Label3},
-        {"Edit5", form_->Edit5, &form_->Edit5},
-        {"Edit6", form_->Edit6, &form_->Edit6},
-        {"Edit7", form_->Edit7, &form_->Edit7},
-        {"Edit8", form_->Edit8, &form_->Edit8},
-        {"Label4", form_->Label4, &form_->Label4},
-        {"Edit9", form_->Edit9, &form_->Edit9},
-        {"Edit10", form_->Edit10, &form_->Edit10},
-        {"Edit11", form_->Edit11, &form_->Edit11},
-        {"Edit12", form_->Edit12, &form_->Edit12},
-        {"Label5", form_->Label5, &form_->Label5},
-        {"Button1", form_->Button1, &form_->Button1},
+        {"Label1", form_->Label1}, {"Label2", form_->Label2}, {"Edit1", form_->Edit1},   {"Edit2", form_->Edit2},
+        {"Edit3", form_->Edit3},   {"Edit4", form_->Edit4},   {"Label3", form_->Label3}, {"Edit5", form_->Edit5},
+        {"Edit6", form_->Edit6},   {"Edit7", form_->Edit7},   {"Edit8", form_->Edit8},   {"Label4", form_->Label4},
+        {"Edit9", form_->Edit9},   {"Edit10", form_->Edit10}, {"Edit11", form_->Edit11}, {"Edit12", form_->Edit12},
+        {"Label5", form_->Label5}, {"Button1", form_->Button1},
     };
-    const void* previous = nullptr;
+    QStringList focusable;
+    int highest_label = -1;
+    int lowest_other = form_->children().size();
     for (const Member& member : members) {
       QCOMPARE(Control(QLatin1String(member.name)), member.control);
-      QVERIFY2(std::less<const void*>()(previous, member.address), member.name);  // declared after the one before
-      previous = member.address;
+      const int stacked = form_->children().indexOf(member.control);
+      QVERIFY2(stacked >= 0, member.name);
+      if (QLatin1String(member.name).startsWith(QLatin1String("Label"))) {
+        highest_label = std::max(highest_label, static_cast<int>(stacked));
+      } else {
+        lowest_other = std::min(lowest_other, static_cast<int>(stacked));
+        focusable << QLatin1String(member.name);
+      }
     }
+    QVERIFY2(highest_label < lowest_other, "a label lies over a field or the button");
+
+    FocusByTab(form_->Edit1);
+    QStringList walked;
+    for (qsizetype i = 0; i < focusable.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, focusable.mid(1) << focusable.first());
     const char* coefficients[] = {"a1", "b1", "c1", "d1", "a2", "b2", "c2", "d2", "a3", "b3", "c3", "d3"};
     for (std::size_t i = 0; i < form_->Fields.size(); ++i) {
       QCOMPARE(form_->Fields[i], Control(QStringLiteral("Edit%1").arg(i + 1)));
@@ -654,6 +663,129 @@ class WindowTest : public QObject {
     QCOMPARE(field->cursorPosition(), caret);
   }
 
+  // Undo keeps the edits it can afford: a paste of a few characters is
+  // taken back; one past the bound is made without undo records, by the
+  // keys, the context menu or a drop alike, and gives the same text.
+  void undoBoundForLargeEdits_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    for (const char* way : {"keys", "menu", "drop"}) {
+      QTest::addRow("%s, a few characters", way) << QString::fromLatin1(way) << 5 << true;
+      QTest::addRow("%s, past the bound", way) << QString::fromLatin1(way) << large << false;
+    }
+  }
+
+  void undoBoundForLargeEdits() {
+    QFETCH(QString, way);
+    QFETCH(int, length);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    field->setText(QStringLiteral("12"));
+    FocusByTab(field);
+    field->setCursorPosition(1);
+    // A typed character first: the undo takes back the insertion alone.
+    QTest::keyClick(field, Qt::Key_3);
+    const QString inserted(length, u'7');
+    QString expected = QStringLiteral("13") + inserted + QStringLiteral("2");
+    if (way == QLatin1String("drop")) {
+      QMimeData data;
+      data.setText(inserted);
+      const QPoint at(1, field->height() / 2);  // before the text
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &move);
+      QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &event);
+      expected = inserted + QStringLiteral("132");
+    } else {
+      QGuiApplication::clipboard()->setText(inserted);
+      if (way == QLatin1String("keys")) {
+        QTest::keySequence(field, QKeySequence::Paste);
+      } else {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(field, &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+          if (action->text().startsWith(QLatin1String("&Paste"))) paste = action;
+        }
+        QVERIFY2(paste != nullptr, "the menu has no paste action");
+        paste->trigger();
+        menu->close();
+      }
+    }
+    QCOMPARE(field->text(), expected);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), QStringLiteral("132"));
+    }
+  }
+
+  // Removing a selection keeps a record per character removed: the keys
+  // that remove one follow the same bound.
+  void undoBoundForLargeRemovals_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    const struct {
+      const char* name;
+      QKeySequence keys;
+      const char* after;
+    } ways[] = {
+        {"Delete", QKeySequence(Qt::Key_Delete), ""},
+        {"Backspace", QKeySequence(Qt::Key_Backspace), ""},
+        {"a typed digit", QKeySequence(Qt::Key_5), "5"},
+        {"Cut", QKeySequence(QKeySequence::Cut), ""},
+    };
+    for (const auto& way : ways) {
+      QTest::addRow("%s over a few characters", way.name) << way.keys << 5 << way.after << true;
+      QTest::addRow("%s over a selection past the bound", way.name) << way.keys << large << way.after << false;
+    }
+  }
+
+  void undoBoundForLargeRemovals() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, length);
+    QFETCH(QString, after);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    const QString before(length, u'7');
+    field->setText(before);
+    FocusByTab(field);  // selects the whole text
+    QTest::keySequence(field, keys);
+    QCOMPARE(field->text(), after);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), before);
+    }
+  }
+
+  // The bound counts what the edits kept since the history was emptied:
+  // small pastes add up until one would pass it.
+  void undoBoundAddsUpSmallEdits() {
+    ui::CoefficientField* field = form_->Edit4;
+    field->clear();
+    FocusByTab(field);
+    QGuiApplication::clipboard()->setText(QString(1000, u'1'));
+    const int fitting = static_cast<int>(ui::CoefficientField::kUndoLimit / 1000);
+    for (int i = 0; i < fitting; ++i) QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(field->isUndoAvailable());
+    QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(!field->isUndoAvailable());
+    QCOMPARE(field->text().size(), (fitting + 1) * 1000);
+    // And start again after it.
+    QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(field->isUndoAvailable());
+  }
+
   void pastedNumberWithLineBreakSolves() {
     Fill(form_, kIdentity);
     form_->Edit4->clear();
@@ -929,9 +1061,7 @@ class WindowTest : public QObject {
 
   void settingsChangeReloadsSeparator() {
     QFETCH(bool, toApplication);
-    locale_t russian = newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", nullptr);
-    if (russian == nullptr) QFAIL("the locale ru_RU.UTF-8 is not generated (scripts/install-deps.sh does it)");
-    freelocale(russian);
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({"ru_RU.UTF-8"}));
 
     const QByteArray saved = qgetenv("LC_ALL");
     LocaleChangeCounter counter;
