@@ -288,12 +288,15 @@ if start_window && solve_with ';'; then pass "a new start takes the user's new d
   fail "a new start takes the user's new decimal symbol \";\"" "$(line_of '^control 16 ')"
 fi
 stop_window
-wine reg add "$international" /v sDecimal /t REG_SZ /d '.' /f >/dev/null 2>&1
-# A Russian session: Wine's desktop processes, started afresh with the
-# prefix's server, run in the Russian locale too (a program started in a
-# session of another locale gets the session's user settings).
+# A Russian session. Every Wine process that starts in a locale other than
+# the one the user's regional settings were written for writes them afresh
+# for its own, so the probe too runs in the Russian locale from here on:
+# one started in English would put the English symbol back while the
+# window starts.
+wine reg delete "$international" /v sDecimal /f >/dev/null 2>&1
 end_wine_prefix
-if start_window LC_ALL=ru_RU.UTF-8 && solve_with ','; then pass "the Russian locale gives \",\" in the window"; else
+export LC_ALL=ru_RU.UTF-8
+if start_window && solve_with ','; then pass "the Russian locale gives \",\" in the window"; else
   fail "the Russian locale gives \",\" in the window" "$(line_of '^control 16 ')"
 fi
 stop_window
