@@ -60,10 +60,21 @@ enum class FontRole {
   kAnswer,   // the answer label's own font
 };
 
+// What each kind of control does, on every desktop:
+// - a label is static text without an access key; the keyboard never gives
+//   it the focus, and where it and a field overlap the field hides it;
+// - a field is a single-line text field with a sunken 3D border and no inner
+//   margin at the left or right, empty at start, with no length limit and no
+//   filter; entered by any means but a click inside it, it selects its whole
+//   text, and without the focus it hides its selection;
+// - the button is never the default or the cancel button: Enter in a field
+//   does not press it; with the focus on it, Enter and Space press it and
+//   the arrow keys move the focus as Tab (Right, Down) and Shift+Tab (Left,
+//   Up) do. With Ctrl or Alt held, Tab moves nothing.
 enum class Kind {
-  kLabel,   // static text that never takes the focus from the keyboard; lies beneath the other controls
-  kField,   // a single-line text field with a sunken 3D border, empty at start
-  kButton,  // a push button; never the default or the cancel button
+  kLabel,
+  kField,
+  kButton,
 };
 
 // How a label takes its size from its text.
@@ -131,6 +142,9 @@ struct Box {  // caption, text, button
   std::string_view text;
   std::string_view button;
 };
+
+// At start the focus is on the first tab stop (kTabOrder, below), its text
+// selected.
 
 // --------------------------------------------------------------- the values
 

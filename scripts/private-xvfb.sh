@@ -17,7 +17,10 @@ start_private_xvfb() {
   local work=$1
   shift
   xvfb_work=$work
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: the waits below poll with short-lived clients (xdotool,
+  # import), and a server that resets each time its last client leaves
+  # refuses the program's own connection if it comes during a reset.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [[ -s $work/display ]] && break

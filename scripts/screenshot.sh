@@ -21,11 +21,16 @@ if ! build=$(cd "$1" 2>/dev/null && pwd); then
   exit 2
 fi
 program=$build/ui/system-solver
+form_values=$build/tests/ui/form_values
 out=${2:-$root/docs/screenshot.png}
-if [[ ! -x $program ]]; then
-  echo "screenshot: $program is missing; build the ui first" >&2
-  exit 2
-fi
+for tool in "$program" "$form_values"; do
+  if [[ ! -x $tool ]]; then
+    echo "screenshot: $tool is missing; build the ui and its tests first" >&2
+    exit 2
+  fi
+done
+# The window's colour and the answer's place, from its description.
+eval "$("$form_values")"
 # shellcheck source=private-xvfb.sh
 source "$(dirname "$0")/private-xvfb.sh"
 if ! missing=$(missing_commands Xvfb xdotool import convert); then
@@ -58,7 +63,7 @@ fi
 # Without a window manager the program gives itself the keyboard focus;
 # make sure of it before typing, and of the first frame before the picture.
 xdotool windowfocus --sync "$window"
-if ! await_focus "$window" 2>"$work/wait.log" || ! await_pixel $((X + 4)) $((Y + 330)) A6CAF0 2>>"$work/wait.log"; then
+if ! await_focus "$window" 2>"$work/wait.log" || ! await_pixel $((X + 4)) $((Y + FORM_HEIGHT - 15)) "$FORM_BACKGROUND" 2>>"$work/wait.log"; then
   echo "screenshot: $(cat "$work/wait.log")" >&2
   exit 1
 fi
@@ -71,10 +76,10 @@ for text in "${coefficients[@]}"; do
 done
 xdotool key --delay 30 Return
 
-# The answer label starts at (16, 184); its text is red. The window comes
+# The answer label's text is red. The window comes
 # to the screen a whole frame at a time, so once red shows there the whole
 # answer does.
-if ! await_red_pixels 30 $((X + 16)) $((Y + 184)) 254 100 2>"$work/wait.log"; then
+if ! await_red_pixels 30 $((X + ANSWER_LEFT)) $((Y + ANSWER_TOP)) 254 100 2>"$work/wait.log"; then
   echo "screenshot: no red answer text after the solve: $(cat "$work/wait.log")" >&2
   exit 1
 fi

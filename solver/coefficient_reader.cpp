@@ -113,7 +113,7 @@ std::optional<double> CoefficientReader::Finish() noexcept {
   if (decimal_exponent < -kScaleSaturation) decimal_exponent = -kScaleSaturation;  // the same zero
   const auto e = static_cast<std::int32_t>(decimal_exponent);
   if (internal::OnIntegerPath(exact_, digits_.value(), e)) {
-    return internal::RoundIntegerPath(internal::IntegerPathMagnitude(digits_.value(), e), negative_);
+    return internal::RoundIntegerPath(internal::IntegerPathMagnitude(digits_.value(), e, 0), negative_);
   }
   FloatingPointScope scope;
   const Extended mantissa = exact_ ? static_cast<Extended>(digits_.value()) : accumulator_;

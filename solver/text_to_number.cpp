@@ -29,7 +29,7 @@ std::optional<Extended> TryTextToNumber(std::string_view text, char32_t decimal_
   // The integer path raises no floating-point flag and needs no scope.
   const std::int32_t e = number.decimal_exponent;
   if (number.IntegerPath()) {
-    return soft::ToExtended(internal::IntegerPathMagnitude(number.small, e), number.negative);
+    return soft::ToExtended(internal::IntegerPathMagnitude(number.small, e, number.fraction_zeros), number.negative);
   }
   if (number.LongIntegerPath()) {
     return soft::ToExtended(internal::LongIntegerPathMagnitude(number.small, number.rest, number.end, e),

@@ -485,7 +485,13 @@ void CoefficientField::PasteBounded(QClipboard::Mode mode) {
   if (isReadOnly()) return;
   const QString pasted = QGuiApplication::clipboard()->text(mode);
   if (UndoAffordable(selectedText().size() + pasted.size())) {
-    insert(pasted);
+    // QLineEdit's paste() makes the paste an undo step of its own; the
+    // selection clipboard goes in as QLineEdit's middle click puts it.
+    if (mode == QClipboard::Clipboard) {
+      paste();
+    } else {
+      insert(pasted);
+    }
   } else {
     ReplaceSelectionWithoutUndo(pasted);
   }

@@ -15,6 +15,7 @@
 
 #include "solver/extended.h"
 #include "solver/internal/floating_point_scope.h"
+#include "solver/internal/floating_point_scope.h"
 #include "solver/internal/power_of_ten.h"
 #include "solver/internal/integer_power_of_ten.h"
 #include "solver/internal/utf8.h"
@@ -79,6 +80,30 @@ inline bool OnLongIntegerPath(const char* rest, const char* end, std::int32_t de
   return end - rest <= kLongMantissaLimit && decimal_exponent > -512 && decimal_exponent < 512;
 }
 
+// Two rounded multiplications by ten as one step, for the accumulator's
+// dependency chain: v * 10 rounds to (P + d) * 2^q, where P = S * 10 is
+// exact and d is what the rounding to 64 bits added; that times ten is
+// exactly S * 100 + 10 * d, which the second multiplication rounds. d
+// depends only on the low bits of P, so it is found beside the product
+// S * 100 instead of after the first rounding.
+// Precondition: v normalised, both products in the normal range.
+inline soft::Unpacked TimesTenTwice(soft::Unpacked v) noexcept {
+  const std::uint64_t s = v.significand;
+  // P has 68 bits from S >= 2^67 / 10 on, 67 below; 4 or 3 are dropped.
+  const int dropped_bits = s >= 14757395258967641293u ? 4 : 3;
+  const std::uint64_t p_low = s * 10;  // P modulo 2^64
+  const std::uint64_t dropped = p_low & ((std::uint64_t{1} << dropped_bits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
+  const bool up = dropped > half || (dropped == half && ((p_low >> dropped_bits) & 1) != 0);
+  // 10 * d, between -80 and 80, as a two's complement word.
+  const std::uint64_t ten_d = 10 * (up ? (std::uint64_t{1} << dropped_bits) - dropped : 0 - dropped);
+  const soft::Wide q = soft::MultiplyWide(s, 100);
+  const std::uint64_t low = q.low + ten_d;
+  // The carry of a positive 10 * d, the borrow of a negative one.
+  const std::uint64_t high = up ? q.high + (low < q.low ? 1 : 0) : q.high - (low > q.low ? 1 : 0);
+  return soft::Round(high, low, v.exponent, soft::kNoQuantumLimit);
+}
+
 // acc = acc * 10 + digit for the digits from rest to end, each operation
 // rounded to 64 bits as the Extended operations round it, starting from the
 // exact part. Skips the separator as ExtendedMantissa does.
@@ -87,18 +112,23 @@ inline bool OnLongIntegerPath(const char* rest, const char* end, std::int32_t de
 inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* rest, const char* end) noexcept {
   constexpr soft::Unpacked kTen = soft::FromInteger(10);
   soft::Unpacked acc = soft::FromInteger(exact);
-  for (const char* p = rest; p != end; ++p) {
+  const char* p = rest;
+  // A digit, at most 9, is below half the accumulator's lowest bit from
+  // 2^5 on, and then rounds away: after the first few digits past 2^64 only
+  // the multiplications are left. Adding zero changes nothing; the
+  // accumulator, at least 2^64, always has the larger magnitude.
+  for (; p != end && acc.exponent < 5; ++p) {
     if (!IsDigit(*p)) continue;
     acc = soft::Multiply(acc, kTen);
-    // A digit, at most 9, is below half the accumulator's lowest bit from
-    // 2^5 on, and then rounds away: after the first few digits past 2^64
-    // only the multiplications are left. Adding zero changes nothing; the
-    // accumulator, at least 2^64, always has the larger magnitude.
     const auto d = static_cast<std::uint64_t>(*p - '0');
     if (acc.exponent < 5 && d != 0) {
       acc = soft::AddMagnitudes(acc, soft::FromInteger(d), false, soft::kNoQuantumLimit);
     }
   }
+  std::ptrdiff_t multiplications = 0;
+  for (; p != end; ++p) multiplications += IsDigit(*p) ? 1 : 0;
+  for (; multiplications >= 2; multiplications -= 2) acc = TimesTenTwice(acc);
+  if (multiplications != 0) acc = soft::Multiply(acc, kTen);
   return acc;
 }
 
@@ -120,6 +150,7 @@ struct ParsedNumber {
   bool negative = false;
   std::int32_t decimal_exponent = 0;  // clamped at -kScaleSaturation
   std::uint64_t small = 0;            // the exact part of the mantissa
+  std::int32_t fraction_zeros = 0;    // zero digits that end the fraction, when exact
   const char* rest = nullptr;         // first digit not in small; nullptr when none is left over
   const char* end = nullptr;          // one past the mantissa; nullptr with rest
 
@@ -164,6 +195,7 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   // The fraction digits continue the same accumulator; only their count
   // matters for the exponent. 64 bits: a field has no length limit.
   std::int64_t fraction_digits = 0;
+  std::int32_t fraction_zeros = 0;
   // First byte first: a separator of more than one byte is rare.
   if (p != end && *p == separator.bytes[0] &&
       (separator.size == 1 || (static_cast<std::size_t>(end - p) >= separator.size &&
@@ -181,6 +213,12 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
     }
     while (p != end && IsDigit(*p)) ++p;
     fraction_digits = p - fraction_start;
+    // "2.50": the zeros that end an exact fraction, for IntegerPathMagnitude.
+    if (rest == nullptr) {
+      const char* q = p;
+      while (q != fraction_start && q[-1] == '0') --q;
+      fraction_zeros = static_cast<std::int32_t>(p - q);
+    }
   }
   if (p == mantissa_start) return false;
   const char* const mantissa_end = p;
@@ -213,6 +251,7 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   out->negative = negative;
   out->decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
   out->small = small;
+  out->fraction_zeros = fraction_zeros;
   out->rest = rest;
   out->end = rest == nullptr ? nullptr : mantissa_end;
   return true;
@@ -239,21 +278,24 @@ inline constexpr std::array<FivePowerInverse, 28> kFivePowerInverses = [] {
   return table;
 }();
 
-// The value on the integer path, before the sign, from an exact mantissa.
-// Precondition: small == 0 or -512 < e < 512.
-inline soft::Unpacked IntegerPathMagnitude(std::uint64_t small, std::int32_t e) noexcept {
+// The value on the integer path, before the sign, from an exact mantissa
+// and the number of zero digits that end it (any number up to that count
+// may be given, 0 included).
+// Precondition: small == 0 or -512 < e < 512; small a multiple of
+// 10^trailing_zeros.
+inline soft::Unpacked IntegerPathMagnitude(std::uint64_t small, std::int32_t e, std::int32_t trailing_zeros) noexcept {
   if (small == 0) return {0, 0};
   if (e < 0 && e >= -27) {
     // "2.50" is 250 / 10^2. For -27 <= e < 0 the scaling is one division
     // by an exact power of ten, a single rounding of the rational m / 10^-e;
     // the same rational with the trailing zeros cancelled, 25 / 10^1, rounds
-    // to the same value and often needs no division at all.
-    if (small % 10 == 0) {
-      do {
-        small /= 10;
-        ++e;
-      } while (small % 10 == 0);
-      if (e >= 0) return soft::ScaleByPowerOfTen(soft::FromInteger(small), e);
+    // to the same value and often needs no division at all. (m / 10^z for a
+    // multiple of 10^z is (m / 2^z) * 5^-z modulo 2^64, see below.)
+    if (trailing_zeros != 0) {
+      small = (small >> trailing_zeros) * kFivePowerInverses[static_cast<std::size_t>(trailing_zeros)].inverse;
+      e += trailing_zeros;
+      if (e == 0) return soft::FromInteger(small);  // "1.0", "6.00"
+      if (e > 0) return soft::ScaleByPowerOfTen(soft::FromInteger(small), e);
     }
     // Where 5^k divides m, m / 10^k = (m / 5^k) * 2^-k is exact, as the
     // division gives it too: short decimals such as 1.5 or -2.25 need no
@@ -305,23 +347,27 @@ inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& va
 // line, so that the short texts' parsing loop is compiled without it, and
 // with the parsed number as scalars, so that the loop keeps it in
 // registers. Infinite where the text is rejected or the rounding overflows.
-// Precondition: a FloatingPointScope is active.
+// The only reading of a coefficient with Extended operations, so it keeps
+// the floating-point scope itself.
 [[gnu::noinline]] inline double ExtendedPathCoefficient(std::uint64_t exact, const char* rest, const char* end,
                                                         std::int32_t decimal_exponent, bool negative) noexcept {
+  FloatingPointScope scope;
   const std::optional<double> value =
       RoundExtendedPath(ExtendedPathValue(ExtendedMantissa(exact, rest, end), decimal_exponent, negative));
   return value ? *value : std::numeric_limits<double>::infinity();
 }
 
 // The conversion followed by the rounding point: the double nearest to the
-// value, nullopt for a rejected text or a rounding that overflows.
-// Precondition: a FloatingPointScope is active.
+// value, nullopt for a rejected text or a rounding that overflows. Leaves
+// the floating-point environment as it was.
 [[gnu::always_inline]] inline std::optional<double> ReadCoefficient(std::string_view text,
                                                                     const Utf8Char& separator) noexcept {
   ParsedNumber number;
   if (!Parse(text, separator, &number)) return std::nullopt;
   const std::int32_t e = number.decimal_exponent;
-  if (number.IntegerPath()) return RoundIntegerPath(IntegerPathMagnitude(number.small, e), number.negative);
+  if (number.IntegerPath()) {
+    return RoundIntegerPath(IntegerPathMagnitude(number.small, e, number.fraction_zeros), number.negative);
+  }
   if (number.LongIntegerPath()) {
     return RoundIntegerPath(LongIntegerPathMagnitude(number.small, number.rest, number.end, e), number.negative);
   }

@@ -1,5 +1,5 @@
 // Writing a number. All of it is integer arithmetic (the scaling through
-// soft_extended.h), so it raises no floating-point flag and depends on no
+// integer_power_of_ten.h), so it raises no floating-point flag and depends on no
 // floating-point setting; inline so that the solve command's three calls
 // cost no more than the work.
 #pragma once

@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "fp_test_support.h"
 #include "solver/internal/floating_point_scope.h"
@@ -216,6 +217,30 @@ TEST(SoftExtended, LongMantissasMatchTheX87StepsForEveryExponentOfTheIntegerPath
   }
   EXPECT_GT(compared, 30000);
   std::cout << "[          ] compared " << compared << " long mantissas\n";
+}
+
+// The two multiplications by ten of the long mantissas taken as one step:
+// the same bits as two rounded steps, where the product goes from 67 to 68
+// bits (S * 10 = 2^67 lies between these significands), where it carries,
+// and on ties.
+TEST(SoftExtended, TwoMultiplicationsByTenInOneStepRoundAsTwo) {
+  constexpr std::uint64_t kSixtyEightBits = 14757395258967641293u;  // ceil(2^67 / 10)
+  std::vector<std::uint64_t> significands = {kSixtyEightBits - 1, kSixtyEightBits, kSixtyEightBits + 1,
+                                             ~std::uint64_t{0}, std::uint64_t{1} << 63};
+  std::mt19937_64 rng(10);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t s = InterestingSignificand(rng);
+    if (i % 3 == 0) s = (s & ~std::uint64_t{0xF}) | (rng() % 16);  // every pattern of the dropped bits
+    significands.push_back(s);
+  }
+  const Unpacked ten = solver::soft::FromInteger(10);
+  for (const std::uint64_t s : significands) {
+    const Unpacked v{s, 100};
+    const Unpacked twice = exact::Multiply(exact::Multiply(v, ten), ten);
+    const Unpacked once = solver::internal::TimesTenTwice(v);
+    ASSERT_EQ(once.significand, twice.significand) << std::hex << s;
+    ASSERT_EQ(once.exponent, twice.exponent) << std::hex << s;
+  }
 }
 
 TEST(SoftExtended, RoundingToDoubleIsExactAcrossTheWholeRange) {

@@ -117,6 +117,19 @@ TEST(SolveSystemTest, ComputesWithTheRequiredRoundings) {
        {"9051288", "0", "0", "5973483", "0", "1", "0", "1", "0", "0", "1", "1"},
        U'.',
        Answer("0.659959444445918", "1", "1")},
+      // Integer coefficients below 2^20 have determinants that no operation
+      // rounds until the rounding to double (each of these four needs it).
+      {"integers just below 2^20, the determinants rounded only to double",
+       {"1028375", "1013663", "-1033612", "-1009712", "-1018066", "1020476", "-1020065", "1005124", "1047260",
+        "-1031705", "1047194", "1005305"},
+       U'.',
+       Answer("0.280855425692054", "127.997901559999", "126.783815965188")},
+      // Near 2^21 the products of three pass 2^62 and their sums 2^64.
+      {"integers near 2^21, whose sums leave 64 bits",
+       {"2028375", "2013663", "-2033612", "-2009712", "-2018066", "2020476", "-2020065", "2005124", "2047260",
+        "-2031705", "2047194", "2005305"},
+       U'.',
+       Answer("0.280720906434536", "253.796808521894", "252.575398899698")},
       {"one third", {"3", "0", "0", "1", "0", "1", "0", "1", "0", "0", "1", "1"}, U'.',
        Answer("0.333333333333333", "1", "1")},
       {"a nearly singular system with huge finite results",

@@ -40,10 +40,11 @@ start_private_xvfb "$work" 2>"$work/start.log" || fail "$(cat "$work/start.log")
 export XDG_CONFIG_HOME=$work/config XDG_CURRENT_DESKTOP=KDE LANG=C.UTF-8
 unset LC_ALL LC_NUMERIC
 mkdir -p "$XDG_CONFIG_HOME"
-title='^Система уравнений$'
 
-# box_open: a second window of the program's title (the message box) is shown.
-box_open() { xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -qvx "$window"; }
+# box_window: the open message box (a second window of the program's
+# title), or nothing; box_open: whether there is one.
+box_window() { program_windows | grep -vx "$window" | head -n 1 || true; }
+box_open() { [[ -n $(box_window) ]]; }
 # until_true SECONDS COMMAND...: polls COMMAND every tenth of a second.
 until_true() {
   local tries=$(($1 * 10))
@@ -65,16 +66,18 @@ cpu_ms() {
 start_program() {
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
-    fail "$1: no window appeared; the program said: $(cat "$work/program.log")"
+  await_program_window "$program_pid" "$work/program.log" 2>"$work/wait.log" || fail "$1: $(cat "$work/wait.log")"
 }
 
 # answers_and_closes WHAT: the box comes and goes at Return, and a close
 # request ends the program with status 0.
 answers_and_closes() {
   xdotool windowfocus --sync "$window"
+  await_focus "$window" 2>"$work/wait.log" || fail "$1: $(cat "$work/wait.log")"
   xdotool key --delay 10 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
   until_true 10 box_open || fail "$1: the window does not answer the keyboard"
+  # Return goes to the box only once it has the focus.
+  await_focus "$(box_window)" 2>"$work/wait.log" || fail "$1: the box: $(cat "$work/wait.log")"
   xdotool key Return
   until_true 10 eval '! box_open' || fail "$1: the box did not close"
   "$close_request" "$window" || fail "could not send the close request"
@@ -82,7 +85,7 @@ answers_and_closes() {
   local status=0
   wait "$program_pid" || status=$?
   program_pid=
-  [[ $status -eq 0 ]] || fail "$1: the program ended with status $status"
+  [[ $status -eq 0 ]] || fail "$1: the program ended with status $status; it said: $(cat "$work/program.log")"
   echo "ok: $1: the window answers and closes"
 }
 

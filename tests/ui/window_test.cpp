@@ -685,8 +685,10 @@ class WindowTest : public QObject {
     field->setText(QStringLiteral("12"));
     FocusByTab(field);
     field->setCursorPosition(1);
+    // A typed character first: the undo takes back the insertion alone.
+    QTest::keyClick(field, Qt::Key_3);
     const QString inserted(length, u'7');
-    QString expected = QStringLiteral("1") + inserted + QStringLiteral("2");
+    QString expected = QStringLiteral("13") + inserted + QStringLiteral("2");
     if (way == QLatin1String("drop")) {
       QMimeData data;
       data.setText(inserted);
@@ -697,7 +699,7 @@ class WindowTest : public QObject {
       QApplication::sendEvent(field, &move);
       QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(field, &event);
-      expected = inserted + QStringLiteral("12");
+      expected = inserted + QStringLiteral("132");
     } else {
       QGuiApplication::clipboard()->setText(inserted);
       if (way == QLatin1String("keys")) {
@@ -720,7 +722,49 @@ class WindowTest : public QObject {
     QCOMPARE(field->isUndoAvailable(), undoable);
     if (undoable) {
       field->undo();
-      QCOMPARE(field->text(), QStringLiteral("12"));
+      QCOMPARE(field->text(), QStringLiteral("132"));
+    }
+  }
+
+  // Removing a selection keeps a record per character removed: the keys
+  // that remove one follow the same bound.
+  void undoBoundForLargeRemovals_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    const struct {
+      const char* name;
+      QKeySequence keys;
+      const char* after;
+    } ways[] = {
+        {"Delete", QKeySequence(Qt::Key_Delete), ""},
+        {"Backspace", QKeySequence(Qt::Key_Backspace), ""},
+        {"a typed digit", QKeySequence(Qt::Key_5), "5"},
+        {"Cut", QKeySequence(QKeySequence::Cut), ""},
+    };
+    for (const auto& way : ways) {
+      QTest::addRow("%s over a few characters", way.name) << way.keys << 5 << way.after << true;
+      QTest::addRow("%s over a selection past the bound", way.name) << way.keys << large << way.after << false;
+    }
+  }
+
+  void undoBoundForLargeRemovals() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, length);
+    QFETCH(QString, after);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    const QString before(length, u'7');
+    field->setText(before);
+    FocusByTab(field);  // selects the whole text
+    QTest::keySequence(field, keys);
+    QCOMPARE(field->text(), after);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), before);
     }
   }
 
