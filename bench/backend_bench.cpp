@@ -4,8 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "naive_solve.h"
 
 bool SolveX87(const std::string_view* texts, std::string* answer) noexcept;
 bool SolveInteger(const std::string_view* texts, std::string* answer) noexcept;
@@ -45,6 +48,21 @@ void Solve(benchmark::State& state, bool (*solve)(const std::string_view*, std::
   }
 }
 
+// The yardstick that solver_bench uses too, on the same texts.
+void Naive(benchmark::State& state, const Texts* texts) {
+  bench::Texts owned;
+  for (std::size_t i = 0; i < owned.size(); ++i) owned[i] = std::string((*texts)[i]);
+  if (!bench::NaiveSolve(owned)) {
+    state.SkipWithError("the naive solve failed");
+    return;
+  }
+  for (auto _ : state) {
+    std::optional<std::string> answer = bench::NaiveSolve(owned);
+    benchmark::DoNotOptimize(answer);
+    benchmark::ClobberMemory();
+  }
+}
+
 // Both arithmetic must give the same answer text, or the timing is moot.
 const bool kRegistered = [] {
   for (const Case& c : kCases) {
@@ -55,6 +73,7 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark((std::string("SolveSystem/x87/") + c.label).c_str(), Solve, SolveX87, &c.texts);
     benchmark::RegisterBenchmark((std::string("SolveSystem/integer/") + c.label).c_str(), Solve, SolveInteger,
                                  &c.texts);
+    benchmark::RegisterBenchmark((std::string("SolveSystem/naive/") + c.label).c_str(), Naive, &c.texts);
   }
   return true;
 }();

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <charconv>
@@ -27,6 +28,10 @@
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
+#include "solver/internal/cramer.h"
+#include "solver/internal/read_number.h"
+#include "solver/internal/write_number.h"
+#include "naive_solve.h"
 
 namespace {
 
@@ -69,13 +74,21 @@ struct ReadCase {
 
 constexpr ReadCase Text(std::string_view text) { return {text.data(), text.size()}; }
 
-// The first five take the integer path (an exact 64-bit mantissa, a decimal
-// exponent below 512 in magnitude; "12345678901234567890" is still below
-// 2^64); the last two take the extended path: 25 digits are past 2^64, and
-// an exponent of -4000 needs the largest powers of ten.
+// The first five have an exact 64-bit mantissa ("12345678901234567890" is
+// still below 2^64); the next four go past 2^64, so every further digit is a
+// rounded multiply and add: 25, 30 and 40 digits, and a long fraction with
+// an exponent. An exponent of -4000 needs the largest powers of ten.
 constexpr ReadCase kReadCases[] = {
-    Text("1"),      Text("-12.25"), Text("0.333333333333333"), Text("1e-300"), Text("12345678901234567890"),
-    Text("1234567890123456789012345"), Text("1e-4000"),
+    Text("1"),
+    Text("-12.25"),
+    Text("0.333333333333333"),
+    Text("1e-300"),
+    Text("12345678901234567890"),
+    Text("1234567890123456789012345"),
+    Text("123456789012345678901234567890"),
+    Text("1234567890123456789012345678901234567890"),
+    Text("3.14159265358979323846264338327950288e-5"),
+    Text("1e-4000"),
 };
 
 // The loops below take their input from memory that ClobberMemory declares
@@ -225,7 +238,8 @@ void WriteSnprintf(benchmark::State& state, const std::vector<double>* values) {
 // ---------------------------------------------------------------------------
 // Solving
 
-using Texts = std::array<std::string, solver::kCoefficientCount>;
+using bench::NaiveSolve;
+using bench::Texts;
 
 struct SolveCase {
   const char* label;
@@ -255,51 +269,6 @@ void SolveSolver(benchmark::State& state, const Texts* texts, CallerFlags flags)
   }
 }
 
-// The obvious way to write the command with the C library: strtold, Cramer's
-// rule in extended precision, "%.15Lg". It does not give the required
-// digits in every case; it is only the yardstick for speed.
-std::optional<std::string> NaiveSolve(const Texts& texts) {
-  double k[solver::kCoefficientCount];
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const char* text = texts[i].c_str();
-    char* end = nullptr;
-    const Extended value = std::strtold(text, &end);
-    if (end == text || *end != '\0') return std::nullopt;
-    k[i] = static_cast<double>(value);
-    if (!std::isfinite(k[i])) return std::nullopt;
-  }
-  const auto det = [](const double* p, const double* q, const double* r) {
-    // Columns with stride 4 in the row-major field order.
-    const Extended s = static_cast<Extended>(p[0]) * q[4] * r[8] + static_cast<Extended>(q[0]) * r[4] * p[8] +
-                       static_cast<Extended>(p[4]) * q[8] * r[0];
-    const Extended t = static_cast<Extended>(p[8]) * q[4] * r[0] + static_cast<Extended>(p[4]) * q[0] * r[8] +
-                       static_cast<Extended>(q[8]) * r[4] * p[0];
-    return s - t;
-  };
-  const double* a = &k[0];
-  const double* b = &k[1];
-  const double* c = &k[2];
-  const double* d = &k[3];
-  const Extended dd = det(a, b, c);
-  if (dd == 0) return std::nullopt;
-  const Extended x = det(d, b, c) / dd;
-  const Extended y = det(a, d, c) / dd;
-  const Extended z = det(a, b, d) / dd;
-  char xs[48], ys[48], zs[48];
-  std::snprintf(xs, sizeof xs, "%.15Lg", x);
-  std::snprintf(ys, sizeof ys, "%.15Lg", y);
-  std::snprintf(zs, sizeof zs, "%.15Lg", z);
-  std::string answer;
-  answer.reserve(96);
-  answer += "Ответ:\rx=";
-  answer += xs;
-  answer += "\ry=";
-  answer += ys;
-  answer += "\rz=";
-  answer += zs;
-  return answer;
-}
-
 void SolveNaive(benchmark::State& state, const Texts* texts) {
   if (!NaiveSolve(*texts)) {
     state.SkipWithError("the naive solve failed");
@@ -311,6 +280,79 @@ void SolveNaive(benchmark::State& state, const Texts* texts) {
     benchmark::ClobberMemory();
   }
 }
+
+// ---------------------------------------------------------------------------
+// The limit: the steps of one solve, each timed alone on the same system
+
+// The twelve coefficients of a system as the solve reads them.
+struct Steps {
+  solver::CoefficientTexts views;
+  double k[solver::kCoefficientCount];
+  double dets[4];
+  double unknowns[3];
+};
+
+Steps StepsOf(const Texts& texts) {
+  Steps steps{};
+  const solver::Utf8Char point = solver::EncodeUtf8(U'.');
+  for (std::size_t i = 0; i < steps.views.size(); ++i) {
+    steps.views[i] = texts[i];
+    steps.k[i] = *solver::internal::ReadCoefficient(steps.views[i], point);
+  }
+  solver::internal::Determinants(steps.k, steps.dets);
+  for (int i = 0; i < 3; ++i) steps.unknowns[i] = solver::internal::Quotient(steps.dets[i + 1], steps.dets[0]);
+  return steps;
+}
+
+void LimitRead(benchmark::State& state, const Texts* texts) {
+  const Steps steps = StepsOf(*texts);
+  const solver::Utf8Char point = solver::EncodeUtf8(U'.');
+  for (auto _ : state) {
+    for (const std::string_view text : steps.views) {
+      std::optional<double> value = solver::internal::ReadCoefficient(text, point);
+      benchmark::DoNotOptimize(value);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void LimitDeterminants(benchmark::State& state, const Texts* texts) {
+  const Steps steps = StepsOf(*texts);
+  for (auto _ : state) {
+    double dets[4];
+    bool finite = solver::internal::Determinants(steps.k, dets);
+    benchmark::DoNotOptimize(finite);
+    benchmark::DoNotOptimize(dets);
+    benchmark::ClobberMemory();
+  }
+}
+
+void LimitQuotients(benchmark::State& state, const Texts* texts) {
+  const Steps steps = StepsOf(*texts);
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      double q = solver::internal::Quotient(steps.dets[i + 1], steps.dets[0]);
+      benchmark::DoNotOptimize(q);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void LimitWrite(benchmark::State& state, const Texts* texts) {
+  const Steps steps = StepsOf(*texts);
+  const solver::Utf8Char point = solver::EncodeUtf8(U'.');
+  char buffer[3 * solver::kMaxNumberTextBytes];
+  for (auto _ : state) {
+    char* p = buffer;
+    for (const double v : steps.unknowns) p += solver::internal::WriteNumber(v, point, p);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The limit is judged on each step's best time, so the runs report the
+// fastest repetition too.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // ---------------------------------------------------------------------------
 
@@ -330,10 +372,20 @@ const bool kRegistered = [] {
   }
   for (const SolveCase& c : kSolveCases) {
     const std::string suffix = std::string("/") + c.label;
-    benchmark::RegisterBenchmark(("SolveSystem/solver" + suffix).c_str(), SolveSolver, &c.texts, CallerFlags::kClear);
+    benchmark::RegisterBenchmark(("SolveSystem/solver" + suffix).c_str(), SolveSolver, &c.texts, CallerFlags::kClear)
+        ->ComputeStatistics("min", Fastest);
     benchmark::RegisterBenchmark(("SolveSystem/solver_inexact_set" + suffix).c_str(), SolveSolver, &c.texts,
                                  CallerFlags::kInexactSet);
     benchmark::RegisterBenchmark(("SolveSystem/naive" + suffix).c_str(), SolveNaive, &c.texts);
+  }
+  for (const SolveCase& c : kSolveCases) {
+    const std::string suffix = std::string("/") + c.label;
+    benchmark::RegisterBenchmark(("Limit/read" + suffix).c_str(), LimitRead, &c.texts)->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark(("Limit/determinants" + suffix).c_str(), LimitDeterminants, &c.texts)
+        ->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark(("Limit/quotients" + suffix).c_str(), LimitQuotients, &c.texts)
+        ->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark(("Limit/write" + suffix).c_str(), LimitWrite, &c.texts)->ComputeStatistics("min", Fastest);
   }
   return kLocaleIsC;
 }();

@@ -25,7 +25,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 elif ! grep -q '^SOLVER_BUILD_FUZZ:BOOL=ON' "$build_dir/CMakeCache.txt"; then
   cmake -S "$source_dir" -B "$build_dir" -DSOLVER_BUILD_FUZZ=ON
 fi
-cmake --build "$build_dir" --target solver_fuzz -j "$(nproc)"
+cmake --build "$build_dir" --target solver_fuzz -j "${JOBS:-$(nproc)}"
 
 work="$build_dir/fuzz"
 mkdir -p "$work/corpus-found" "$work/artifacts"

@@ -39,7 +39,7 @@
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
-#include "solver/utf8.h"
+#include "solver/internal/utf8.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs whatever of the dependencies is missing on a Debian 12 machine.
-#   install-deps.sh --run   what building and running the program needs
-#                           (scripts/run.sh)
-#   install-deps.sh         that and everything the tests, benchmarks and the
-#                           package check need, and the locales the tests use
-#                           (scripts/test.sh)
+#   install-deps.sh --run      what building and running the program needs
+#                              (scripts/run.sh)
+#   install-deps.sh --package  what building the Debian package needs: the
+#                              Build-Depends of debian/control and
+#                              build-essential (dpkg-buildpackage)
+#   install-deps.sh            all of that, everything the tests, benchmarks
+#                              and the package check need, and the locales
+#                              the tests use (scripts/test.sh)
 # Safe to run again: it does nothing when everything is there. Installing
 # needs root: it uses sudo when not root, and stops at once, saying what to
 # run instead, when there is no sudo.
@@ -23,6 +26,15 @@ run_packages=(
   libglib2.0-dev
   fonts-wine
 )
+# The package's build: debian/control's Build-Depends (their version
+# constraints left to apt; debhelper-compat is debhelper's), and
+# build-essential, which dpkg-buildpackage needs without its being listed.
+here=$(cd "$(dirname "$0")" && pwd)
+mapfile -t package_packages < <(
+  sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[A-Z]/d;p}' "$here/../debian/control" |
+    tr ',' '\n' | sed 's/([^)]*)//g; s/\[[^]]*\]//g; s/^ *//; s/ *$//; /^$/d; s/^debhelper-compat$/debhelper/'
+)
+package_packages+=(build-essential)
 # Tests, benchmarks, fuzzing, the cross-compiler check and the package check.
 test_packages=(
   python3 bc time gawk
@@ -34,6 +46,7 @@ test_packages=(
   debhelper lintian desktop-file-utils appstream
   gsettings-desktop-schemas libglib2.0-bin weston qt6-wayland
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
+  g++-mingw-w64-x86-64-posix wine wine64
   emscripten chromium nodejs
 )
 # npm: Debian's nodejs needs Debian's npm; NodeSource's nodejs brings its
@@ -43,9 +56,13 @@ test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 
 case ${1:-} in
   --run) packages=("${run_packages[@]}") locales_needed=() ;;
-  "") packages=("${run_packages[@]}" "${test_packages[@]}") locales_needed=("${test_locales[@]}") ;;
+  --package) packages=("${package_packages[@]}") locales_needed=() ;;
+  "")
+    packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
+    locales_needed=("${test_locales[@]}")
+    ;;
   *)
-    echo "usage: install-deps.sh [--run]" >&2
+    echo "usage: install-deps.sh [--run | --package]" >&2
     exit 2
     ;;
 esac
@@ -97,7 +114,7 @@ apt_progress() {
 
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "install-deps: updating the package lists"
-  as_root apt-get update -q
+  as_root apt-get update -qq
   echo "install-deps: installing ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
     --no-install-recommends "${missing[@]}" | apt_progress

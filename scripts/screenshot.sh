@@ -21,54 +21,52 @@ if ! build=$(cd "$1" 2>/dev/null && pwd); then
   exit 2
 fi
 program=$build/ui/system-solver
+form_values=$build/tests/ui/form_values
 out=${2:-$root/docs/screenshot.png}
-if [[ ! -x $program ]]; then
-  echo "screenshot: $program is missing; build the ui first" >&2
-  exit 2
-fi
-for command in Xvfb xdotool import; do
-  if ! command -v "$command" >/dev/null; then
-    echo "screenshot: $command is not installed" >&2
+for tool in "$program" "$form_values"; do
+  if [[ ! -x $tool ]]; then
+    echo "screenshot: $tool is missing; build the ui and its tests first" >&2
     exit 2
   fi
 done
+# The window's colour and the answer's place, from its description.
+eval "$("$form_values")"
+# shellcheck source=private-xvfb.sh
+source "$(dirname "$0")/private-xvfb.sh"
+if ! missing=$(missing_commands Xvfb xdotool import convert); then
+  echo "screenshot: not installed: $missing" >&2
+  exit 2
+fi
 
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
 # shellcheck disable=SC2317  # run by the trap
 cleanup() {
-  if [[ -n $program_pid ]]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_processes "$program_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 2' INT TERM
 
-# shellcheck source=private-xvfb.sh
-source "$(dirname "$0")/private-xvfb.sh"
 start_private_xvfb "$work" -dpi 96 || { echo "screenshot: no X server" >&2; exit 2; }
 
 # The pointer stays off the window, so that no control shows a hover look.
 xdotool mousemove 0 0
 
-"$program" 2>"$work/program.log" &
+"$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-if ! window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) || [[ -z $window ]]; then
-  echo "screenshot: the window did not appear:" >&2
-  cat "$work/program.log" >&2
+if ! await_program_window "$program_pid" "$work/program.log" 2>"$work/wait.log"; then
+  echo "screenshot: $(cat "$work/wait.log")" >&2
   exit 1
 fi
 # Without a window manager the program gives itself the keyboard focus;
-# make sure of it before typing.
+# make sure of it before typing, and of the first frame before the picture.
 xdotool windowfocus --sync "$window"
-sleep 0.3
+if ! await_focus "$window" 2>"$work/wait.log" || ! await_pixel $((X + 4)) $((Y + FORM_HEIGHT - 15)) "$FORM_BACKGROUND" 2>>"$work/wait.log"; then
+  echo "screenshot: $(cat "$work/wait.log")" >&2
+  exit 1
+fi
 
 # Edit1 ... Edit12 row by row (a, b, c, d of each equation), then the button.
 coefficients=(1 1 1 6  1 -1 1 2  2 1 -1 1)
@@ -77,18 +75,12 @@ for text in "${coefficients[@]}"; do
   xdotool key --delay 30 Tab
 done
 xdotool key --delay 30 Return
-sleep 0.5
 
-if ! kill -0 "$program_pid" 2>/dev/null; then
-  echo "screenshot: the program ended:" >&2
-  cat "$work/program.log" >&2
-  exit 1
-fi
-
-# The answer label starts at (16, 184); its text is pure red.
-red=$(import -window "$window" -crop 254x100+16+184 +repage -depth 8 txt:- | grep -ci "#FF0000" || true)
-if [[ $red -eq 0 ]]; then
-  echo "screenshot: no red answer text after the solve" >&2
+# The answer label's text is red. The window comes
+# to the screen a whole frame at a time, so once red shows there the whole
+# answer does.
+if ! await_red_pixels 30 $((X + ANSWER_LEFT)) $((Y + ANSWER_TOP)) 254 100 2>"$work/wait.log"; then
+  echo "screenshot: no red answer text after the solve: $(cat "$work/wait.log")" >&2
   exit 1
 fi
 

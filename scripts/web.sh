@@ -38,15 +38,11 @@ if [[ -z ${EM_CACHE:-} && -d $system_cache && ! -w $system_cache ]]; then
   done
 fi
 
-# The software extended type: WebAssembly's long double is a 113-bit format.
-# The same warning and floating-point flags as the desktop build.
-sources=("$root/web/solver_entry.cpp" "$root"/solver/*.cpp)
-emcc -std=c++20 -O2 -DSOLVER_SOFT_EXTENDED=1 -ffp-contract=off -fno-fast-math \
-  -Wall -Wextra -Werror -fwasm-exceptions \
-  -I"$root" -include "$root/web/compat/bit_cast.h" "${sources[@]}" \
-  -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=1 \
-  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_solve,_web_outcome_text,_web_outcome_length \
-  -o "$out/solver.wasm"
+# The solver as WebAssembly: CMakePresets.json's "page" configuration, in
+# build/page (the same warning and floating-point flags as the desktop build).
+(cd "$root" && cmake --preset page >"$work/configure.log" 2>&1) || { cat "$work/configure.log"; exit 1; }
+(cd "$root" && cmake --build --preset page -j "${JOBS:-$(nproc)}") >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+cp "$root/build/page/web/solver.wasm" "$out/solver.wasm"
 
 # The page icon: the window's own icon generator, its grey levels as a PNG.
 c++ -std=c++20 -O2 "$root/ui/make_icon.cpp" -o "$work/make_icon"
@@ -58,8 +54,22 @@ for size in 192 512; do
   python3 "$root/web/icon_png.py" --compress "$work/icon-$size.png" "$out/icon-$size.png"
 done
 
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/page.js" "$root/web/solver.js" "$root/web/offline.js" \
-  "$root/web/manifest.webmanifest" "$out/"
+# The same module as a script, for a page opened from a file (where the
+# browser fetches nothing): only such a page loads it.
+{
+  printf '"use strict";\n// solver.wasm in base64, written by scripts/web.sh.\nself.solverWasmBase64 = "'
+  base64 -w 0 "$out/solver.wasm"
+  printf '";\n'
+} >"$out/solver_wasm.js"
+
+# The page's HTML and stylesheet: the templates filled in from the window's
+# description by a program built for this machine (web/make_page.cpp says
+# why generated rather than checked). form.json, the description itself, is
+# for the page's tests and benchmark.
+c++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/web/make_page.cpp" -o "$work/make_page"
+"$work/make_page" "$root/web" "$out"
+
+cp "$root/web/page.js" "$root/web/solver.js" "$root/web/offline.js" "$root/web/manifest.webmanifest" "$out/"
 # Last: the service worker names the version of the files beside it.
 python3 "$root/web/stamp_worker.py" "$root/web/sw.js" "$out"
 echo "web: built $(cd "$out" && ls | tr '\n' ' ')in $out"

@@ -1,8 +1,8 @@
 #include "solver/coefficient_reader.h"
 
-#include "solver/floating_point_scope.h"
-#include "solver/power_of_ten.h"
-#include "solver/read_number.h"
+#include "solver/internal/floating_point_scope.h"
+#include "solver/internal/power_of_ten.h"
+#include "solver/internal/read_number.h"
 
 namespace solver {
 
@@ -113,8 +113,7 @@ std::optional<double> CoefficientReader::Finish() noexcept {
   if (decimal_exponent < -kScaleSaturation) decimal_exponent = -kScaleSaturation;  // the same zero
   const auto e = static_cast<std::int32_t>(decimal_exponent);
   if (internal::OnIntegerPath(exact_, digits_.value(), e)) {
-    return internal::RoundIntegerPath(
-        internal::IntegerPathMagnitude(digits_.value(), digits_.stripped(), digits_.trailing_zeros(), e), negative_);
+    return internal::RoundIntegerPath(internal::IntegerPathMagnitude(digits_.value(), e, 0), negative_);
   }
   FloatingPointScope scope;
   const Extended mantissa = exact_ ? static_cast<Extended>(digits_.value()) : accumulator_;

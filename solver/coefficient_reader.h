@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "solver/extended.h"
-#include "solver/read_number.h"
-#include "solver/utf8.h"
+#include "solver/internal/read_number.h"
+#include "solver/internal/utf8.h"
 
 namespace solver {
 

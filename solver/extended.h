@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "solver/extended_core.h"
+#include "solver/internal/extended_bits.h"
 
-#if SOLVER_SOFT_EXTENDED
-#include "solver/software_extended.h"
-#else
+#include "solver/internal/integer_extended.h"
+#if !SOLVER_SOFT_EXTENDED
 #include <cstring>
 #endif
 
@@ -87,6 +86,12 @@ constexpr Extended ExtendedFromParts(std::uint64_t significand, std::int32_t exp
   return v;
 }
 #endif
+
+// The same format in integer arithmetic in every build, with the same bits
+// for every operation, for work that must raise no floating-point flag: on
+// the x87 unit every rounded operation raises the inexact flag, and putting
+// the caller's flags back costs more than the arithmetic of a whole solve.
+using IntegerExtended = soft::SoftwareExtended;
 
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
               "stored values are IEEE 754 binary64");

@@ -1,6 +1,6 @@
 #include "solver/number_to_text.h"
 
-#include "solver/write_number.h"
+#include "solver/internal/write_number.h"
 
 namespace solver {
 
@@ -16,7 +16,5 @@ std::string NumberToText(double value, const RegionalNumberSettings& settings) {
   char buffer[kMaxNumberTextBytes];
   return std::string(buffer, WriteNumberText(value, settings.decimal_separator, buffer));
 }
-
-std::string NumberToText(double value) { return NumberToText(value, CurrentRegionalNumberSettings()); }
 
 }  // namespace solver

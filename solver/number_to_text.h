@@ -35,7 +35,5 @@ inline constexpr std::size_t kMaxNumberTextBytes = 25;
 std::size_t WriteNumberText(double value, char32_t decimal_separator, char* out) noexcept;
 
 std::string NumberToText(double value, const RegionalNumberSettings& settings);
-// With the process-wide settings.
-std::string NumberToText(double value);
 
 }  // namespace solver

@@ -38,8 +38,6 @@ using SolveOutcome = std::variant<std::string, DataError>;
 // rejected text, a rounding to double that overflows, a zero D, or any other
 // failure (including running out of memory). Never throws.
 SolveOutcome SolveSystem(const CoefficientTexts& texts, const RegionalNumberSettings& settings) noexcept;
-// With the process-wide settings.
-SolveOutcome SolveSystem(const CoefficientTexts& texts) noexcept;
 
 // The same command from coefficients already read and rounded to double
 // (CoefficientReader), nullopt standing for a rejected text; the separator

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "solver/floating_point_scope.h"
-#include "solver/read_number.h"
+#include "solver/internal/floating_point_scope.h"
+#include "solver/internal/read_number.h"
 
 namespace solver {
 
@@ -27,7 +27,14 @@ std::optional<Extended> TryTextToNumber(std::string_view text, char32_t decimal_
   internal::ParsedNumber number;
   if (!internal::Parse(text, EncodeUtf8(decimal_separator), &number)) return std::nullopt;
   // The integer path raises no floating-point flag and needs no scope.
-  if (number.IntegerPath()) return soft::ToExtended(internal::IntegerPathMagnitude(number), number.negative);
+  const std::int32_t e = number.decimal_exponent;
+  if (number.IntegerPath()) {
+    return soft::ToExtended(internal::IntegerPathMagnitude(number.small, e, number.fraction_zeros), number.negative);
+  }
+  if (number.LongIntegerPath()) {
+    return soft::ToExtended(internal::LongIntegerPathMagnitude(number.small, number.rest, number.end, e),
+                            number.negative);
+  }
   FloatingPointScope scope;
   return internal::ExtendedPathValue(number);
 }
@@ -37,7 +44,5 @@ Extended TextToNumber(std::string_view text, const RegionalNumberSettings& setti
   if (!value) throw EConvertError(text);
   return *value;
 }
-
-Extended TextToNumber(std::string_view text) { return TextToNumber(text, CurrentRegionalNumberSettings()); }
 
 }  // namespace solver

@@ -39,7 +39,5 @@ std::optional<Extended> TryTextToNumber(std::string_view text, char32_t decimal_
 
 // The same, raising EConvertError on rejection.
 Extended TextToNumber(std::string_view text, const RegionalNumberSettings& settings);
-// With the process-wide settings.
-Extended TextToNumber(std::string_view text);
 
 }  // namespace solver

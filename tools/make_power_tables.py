@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Prints solver/power_of_ten_tables.inc: the three power-of-ten tables as
+"""Prints solver/internal/power_of_ten_tables.inc: the three power-of-ten tables as
 exact (significand, exponent) pairs, each entry the 64-bit-significand value
 nearest to the exact power, ties to even. Uses only Python's exact integers
 and fractions. The pairs name no floating-point type, so the same tables
 serve the x87 and the integer implementation of Extended.
 
-    tools/make_power_tables.py > solver/power_of_ten_tables.inc
+    tools/make_power_tables.py > solver/internal/power_of_ten_tables.inc
 
 The test generated.power_of_ten_tables compares the committed file with this
 output, byte for byte; tests/oracle/power_of_ten_test.cpp recomputes every

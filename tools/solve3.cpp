@@ -27,10 +27,11 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/posix/locale_settings.h"
+#include "platform/posix/standard_descriptors.h"
 #include "solver/coefficient_reader.h"
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
-#include "solver/standard_descriptors.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ constexpr std::string_view kUsage =
     "  a3*x + b3*y + c3*z = d3\n"
     "read from standard input as twelve lines per system, one coefficient\n"
     "per line in the order a1 b1 c1 d1 a2 b2 c2 d2 a3 b3 c3 d3. Lines end\n"
-    "at LF or CR LF; blanks are part of a coefficient's text. Numbers use\n"
+    "at LF or CR LF, and blanks around a number are accepted. Numbers use\n"
     "the decimal separator of the numeric locale (LC_ALL, LC_NUMERIC, LANG).\n"
     "\n"
     "For each system, writes four lines (\"Ответ:\", \"x=...\", \"y=...\",\n"
@@ -213,15 +214,17 @@ class SystemReader {
     }
     bool at_end = false;
     while (!output_.failed()) {
+      if (!start_checked_) SkipByteOrderMark(at_end);
       // Every complete line in the buffer.
-      while (const char* lf = static_cast<const char*>(std::memchr(data_ + scan_, '\n', end_ - scan_))) {
+      while (const char* lf = start_checked_ ? static_cast<const char*>(std::memchr(data_ + scan_, '\n', end_ - scan_))
+                                             : nullptr) {
         const std::size_t lf_at = static_cast<std::size_t>(lf - data_);
         std::size_t line_end = lf_at;
         if (line_end > line_start_ && data_[line_end - 1] == '\r') --line_end;
         AddLine(line_end, summary);
         line_start_ = scan_ = lf_at + 1;
       }
-      scan_ = end_;
+      if (start_checked_) scan_ = end_;
       if (at_end) break;
       const Fill fill = Refill();
       if (fill == Fill::kReadError) {
@@ -247,6 +250,19 @@ class SystemReader {
   }
 
  private:
+  // Editors on Windows often save UTF-8 with a byte-order mark in front. At
+  // the very start of the input it belongs to no line and is skipped; the
+  // same bytes anywhere else are part of a field (and a data error there).
+  // Decided as soon as the bytes so far either are the mark or cannot become
+  // it, or the input ends.
+  void SkipByteOrderMark(bool at_end) noexcept {
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const std::string_view start(data_, std::min(end_, kMark.size()));
+    if (start.size() < kMark.size() && !at_end && kMark.starts_with(start)) return;
+    start_checked_ = true;
+    if (start == kMark) line_start_ = scan_ = kMark.size();
+  }
+
   void AddLine(std::size_t line_end, Summary& summary) noexcept {
     if (streaming_) {
       // The end of a line that did not fit: values_count_ == field_count_.
@@ -378,6 +394,7 @@ class SystemReader {
   std::size_t values_count_ = 0;
   solver::CoefficientValues values_ = {};
   bool streaming_ = false;  // the line being read is fed to stream_
+  bool start_checked_ = false;  // the input's first bytes were looked at for a byte-order mark
   solver::CoefficientReader stream_{U'.'};
 };
 
@@ -386,8 +403,8 @@ std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerr
 }  // namespace
 
 int main(int argc, char** argv) {
-  const solver::ClosedDescriptors closed = solver::OpenStandardDescriptors();
-  solver::LoadRegionalNumberSettings();
+  const platform::ClosedDescriptors closed = platform::OpenStandardDescriptors();
+  const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
 
   // A reader that goes away should give a message and status 2, like any
   // other output that cannot be written, rather than end the process by a
@@ -425,7 +442,7 @@ int main(int argc, char** argv) {
     Complain("out of memory");
     return 2;
   }
-  SystemReader reader(solver::CurrentRegionalNumberSettings(), output);
+  SystemReader reader(settings, output);
   const Summary summary = reader.Run();
   output.Flush();
 

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
@@ -23,6 +26,8 @@
 #include <string_view>
 #include <variant>
 
+#include "form/click.h"
+#include "form/form.h"
 #include "ui/desktop_settings.h"
 #include "ui/icon_pixels.h"
 
@@ -30,42 +35,12 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+QColor ColourOf(form::Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
-// The layout, in pixels at 96 pixels per inch.
-constexpr QPoint kDesignedPosition(309, 260);  // outer top-left corner, on the screen
-constexpr QSize kClientSize(270, 345);
-constexpr QRgb kSkyBlue = qRgb(0xA6, 0xCA, 0xF0);
-constexpr QRgb kRed = qRgb(0xFF, 0x00, 0x00);
-
-constexpr int kWindowFontHeight = 11;
-constexpr int kAnswerFontHeight = 13;
-
-constexpr char kHeading[] = "Программа позволяет решить систему 3-х уравнений с 3-мя неизвестными:";
-constexpr QPoint kHeadingPosition(8, 8);
-constexpr int kHeadingWidth = 251;
-
-// "x+", twelve blanks, "y+", twelve blanks, "z=": the b- and c-fields cover
-// the blanks, so each row reads as its equation.
-constexpr char kOperators[] = "x+            y+            z=";
-constexpr int kOperatorsLeft = 72;
-constexpr int kOperatorsTops[3] = {56, 104, 147};
-
-struct FieldPlace {
-  int left;
-  int top;
-  const char* coefficient;
-};
-constexpr FieldPlace kFieldPlaces[solver::kCoefficientCount] = {
-    {40, 53, "a1"},  {96, 53, "b1"},  {144, 53, "c1"},  {191, 53, "d1"},
-    {40, 101, "a2"}, {96, 101, "b2"}, {144, 101, "c2"}, {191, 101, "d2"},
-    {40, 144, "a3"}, {96, 144, "b3"}, {144, 144, "c3"}, {191, 144, "d3"},
-};
-constexpr int kFieldWidth = 26;
-constexpr int kFieldHeightOverCell = 8;  // a field is its font's cell height plus 8
-
-constexpr QPoint kAnswerPosition(16, 184);
-constexpr QRect kButtonRect(40, 296, 177, 41);
-constexpr char kButtonCaption[] = "Вычислить";
+QFont QtFont(form::FontRole role) {
+  const form::Font& font = form::FontOf(role);
+  return ui::LayoutFont(font.character_height, font.bold, font.italic);
+}
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -80,7 +55,7 @@ QString Utf8(std::string_view text) {
 class DataErrorBox : public QMessageBox {
  public:
   explicit DataErrorBox(QWidget* owner)
-      : QMessageBox(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), Utf8(solver::kDataErrorText),
+      : QMessageBox(QMessageBox::NoIcon, Utf8(form::kDataErrorBox.caption), Utf8(form::kDataErrorBox.text),
                     QMessageBox::Ok, owner,
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -89,6 +64,7 @@ class DataErrorBox : public QMessageBox {
     setTextFormat(Qt::PlainText);
     setDefaultButton(QMessageBox::Ok);
     setEscapeButton(QMessageBox::Ok);
+    button(QMessageBox::Ok)->setText(Utf8(form::kDataErrorBox.button));
     // Just the caption, centred under the message (some desktop styles give
     // dialog buttons icons and put them at the right).
     button(QMessageBox::Ok)->setIcon(QIcon());
@@ -136,7 +112,7 @@ const QIcon& ProgramIcon() {
 }
 
 void SetUpApplication(QApplication& application) {
-  const QString title = QString::fromUtf8(kApplicationTitle);
+  const QString title = Utf8(form::kWindow.title);
   application.setApplicationName(title);
   application.setApplicationDisplayName(title);
   application.setWindowIcon(ProgramIcon());
@@ -145,86 +121,103 @@ void SetUpApplication(QApplication& application) {
 }  // namespace ui
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromUtf8(ui::kApplicationTitle));
+  setObjectName(Utf8(form::kWindow.name));
+  setWindowTitle(Utf8(form::kWindow.title));
   setWindowIcon(ui::ProgramIcon());
   QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(kSkyBlue));
+  colours.setColor(QPalette::Window, ColourOf(form::kWindow.background));
   setPalette(colours);
   setAutoFillBackground(true);
-  setFont(ui::LayoutFont(kWindowFontHeight));  // the controls inherit it
+  setFont(QtFont(form::FontRole::kWindow));  // the controls inherit it
 
-  auto make_label = [this](const char* name, QPoint position) {
+  // A field's height follows from its font, as measured here.
+  const int field_height = ui::MeasureCell(font()).height() + form::kFieldHeightOverCell;
+  auto make_label = [this](const form::Control& control) {
     auto* label = new ui::WrappingLabel(this);
-    label->setObjectName(QLatin1String(name));
-    label->move(position);
+    label->move(control.rect.left, control.rect.top);
+    if (control.sizing == form::Sizing::kHeightOnly) {
+      label->SetSizing(ui::WrappingLabel::Sizing::kHeightOnly);
+      label->resize(control.rect.width, label->height());
+    }
+    if (control.word_wrap) label->SetWordWrap(true);
+    if (control.selectable) label->SetSelectable(true);
     return label;
   };
-  std::size_t field_count = 0;
-  const int field_height = ui::MeasureCell(font()).height() + kFieldHeightOverCell;
-  auto make_field = [this, &field_count, field_height]() {
-    const FieldPlace& place = kFieldPlaces[field_count];
+  auto make_field = [this, field_height](const form::Control& control) {
     auto* field = new ui::CoefficientField(this);
-    field->setObjectName(QStringLiteral("Edit%1").arg(field_count + 1));
-    field->setAccessibleName(QLatin1String(place.coefficient));
-    field->setGeometry(place.left, place.top, kFieldWidth, field_height);
-    Fields[field_count++] = field;
+    field->setGeometry(control.rect.left, control.rect.top, control.rect.width, field_height);
     return field;
   };
-  auto make_operators = [&make_label](const char* name, int row) {
-    ui::WrappingLabel* label = make_label(name, QPoint(kOperatorsLeft, kOperatorsTops[row]));
-    label->SetCaption(QString::fromUtf8(kOperators));
-    return label;
+  auto make_button = [this](const form::Control& control) {
+    auto* button = new ui::SolveButton(Utf8(control.text), this);
+    button->setGeometry(control.rect.left, control.rect.top, control.rect.width, control.rect.height);
+    return button;
   };
 
   // Created in their declared order.
-  Label1 = make_label("Label1", kHeadingPosition);
-  Label1->SetSizing(ui::WrappingLabel::Sizing::kHeightOnly);
-  Label1->SetWordWrap(true);
-  Label1->setFont(ui::LayoutFont(kWindowFontHeight, /*bold=*/true, /*italic=*/true));
-  QPalette heading_colours = Label1->palette();
-  heading_colours.setColor(QPalette::Window, QColor(kSkyBlue));  // its own, the same as the window's
-  Label1->setPalette(heading_colours);
-  Label1->setAutoFillBackground(true);
-  Label1->resize(kHeadingWidth, Label1->height());
-  Label1->SetCaption(QString::fromUtf8(kHeading));
-
-  Label2 = make_operators("Label2", 0);
-  Edit1 = make_field();
-  Edit2 = make_field();
-  Edit3 = make_field();
-  Edit4 = make_field();
-  Label3 = make_operators("Label3", 1);
-  Edit5 = make_field();
-  Edit6 = make_field();
-  Edit7 = make_field();
-  Edit8 = make_field();
-  Label4 = make_operators("Label4", 2);
-  Edit9 = make_field();
-  Edit10 = make_field();
-  Edit11 = make_field();
-  Edit12 = make_field();
-
-  Label5 = make_label("Label5", kAnswerPosition);
-  Label5->SetWordWrap(true);
-  Label5->SetSelectable(true);  // the answer can be copied; Tab still skips it
-  QPalette answer_colours = Label5->palette();
-  answer_colours.setColor(QPalette::WindowText, QColor(kRed));
-  Label5->setPalette(answer_colours);
-  Label5->setFont(ui::LayoutFont(kAnswerFontHeight, /*bold=*/true));
-  Label5->setAccessibleDescription(QString::fromUtf8("Ответ: значения x, y и z, найденные по правилу Крамера"));
-
-  Button1 = new ui::SolveButton(QString::fromUtf8(kButtonCaption), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(kButtonRect);
-  Button1->setAccessibleDescription(QString::fromUtf8("Решает систему и показывает ответ"));
+  std::array<QWidget*, form::kControlCount> controls{};
+  for (std::size_t i = 0; i < form::kControlCount; ++i) {
+    const form::Control& control = form::kControls[i];
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+      case form::Kind::kLabel:
+        widget = make_label(control);
+        break;
+      case form::Kind::kField:
+        widget = make_field(control);
+        break;
+      case form::Kind::kButton:
+        widget = make_button(control);
+        break;
+    }
+    widget->setObjectName(Utf8(control.name));
+    if (control.font != form::FontRole::kWindow) widget->setFont(QtFont(control.font));
+    if (control.text_colour || control.background) {
+      QPalette own = widget->palette();
+      if (control.text_colour) own.setColor(QPalette::WindowText, ColourOf(*control.text_colour));
+      if (control.background) own.setColor(QPalette::Window, ColourOf(*control.background));
+      widget->setPalette(own);
+      widget->setAutoFillBackground(control.background.has_value());
+    }
+    if (!control.accessible_name.empty()) widget->setAccessibleName(Utf8(control.accessible_name));
+    if (!control.accessible_description.empty()) widget->setAccessibleDescription(Utf8(control.accessible_description));
+    // After the font and the width, so that the text is measured once as shown.
+    if (auto* label = qobject_cast<ui::WrappingLabel*>(widget); label != nullptr && !control.text.empty()) {
+      label->SetCaption(Utf8(control.text));
+    }
+    controls[i] = widget;
+  }
+  auto label = [&controls](std::size_t i) { return static_cast<ui::WrappingLabel*>(controls[i]); };
+  auto field = [&controls](std::size_t i) { return static_cast<ui::CoefficientField*>(controls[i]); };
+  for (std::size_t i = 0; i < Fields.size(); ++i) Fields[i] = field(form::kFieldIndices[i]);
+  Label1 = label(form::kHeadingIndex);
+  Label2 = label(form::kOperatorIndices[0]);
+  Label3 = label(form::kOperatorIndices[1]);
+  Label4 = label(form::kOperatorIndices[2]);
+  Label5 = label(form::kAnswerIndex);
+  Edit1 = Fields[0];
+  Edit2 = Fields[1];
+  Edit3 = Fields[2];
+  Edit4 = Fields[3];
+  Edit5 = Fields[4];
+  Edit6 = Fields[5];
+  Edit7 = Fields[6];
+  Edit8 = Fields[7];
+  Edit9 = Fields[8];
+  Edit10 = Fields[9];
+  Edit11 = Fields[10];
+  Edit12 = Fields[11];
+  Button1 = static_cast<ui::SolveButton*>(controls[form::kButtonIndex]);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   // Where a field and an operator label overlap, the field hides the label.
-  for (ui::WrappingLabel* label : {Label1, Label2, Label3, Label4, Label5}) label->lower();
+  for (std::size_t i = 0; i < form::kControlCount; ++i) {
+    if (form::kControls[i].kind == form::Kind::kLabel) controls[i]->lower();
+  }
 
-  for (std::size_t i = 0; i + 1 < Fields.size(); ++i) setTabOrder(Fields[i], Fields[i + 1]);
-  setTabOrder(Edit12, Button1);
+  for (std::size_t i = 0; i + 1 < form::kTabOrder.size(); ++i) {
+    setTabOrder(controls[form::kTabOrder[i]], controls[form::kTabOrder[i + 1]]);
+  }
 
   // Scaling: Qt 6 lays a window out in device-independent pixels and
   // multiplies every coordinate by the screen's device pixel ratio, which is
@@ -237,18 +230,31 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // the ratio does not divide it evenly, the window lands within one device
   // pixel of the designed place.
   const qreal ratio = screen() != nullptr ? screen()->devicePixelRatio() : 1.0;
-  resize(kClientSize);
-  move(qRound(kDesignedPosition.x() / ratio), qRound(kDesignedPosition.y() / ratio));
+  resize(form::kWindow.client_size.width, form::kWindow.client_size.height);
+  move(qRound(form::kWindow.designed_position.x / ratio), qRound(form::kWindow.designed_position.y / ratio));
 
-  Edit1->setFocus();
-  Edit1->selectAll();
+  QWidget* first = controls[form::kTabOrder.front()];
+  first->setFocus();
+  if (auto* field = qobject_cast<QLineEdit*>(first)) field->selectAll();
+  ReloadNumberSettings();
+}
+
+void TForm1::FollowDesktopSettings(ui::DesktopRegionalSettings* desktop) {
+  if (desktop_ != nullptr) disconnect(desktop_, nullptr, this, nullptr);
+  desktop_ = desktop;
+  if (desktop != nullptr) connect(desktop, &ui::DesktopRegionalSettings::Changed, this, &TForm1::ReloadNumberSettings);
+  ReloadNumberSettings();
+}
+
+void TForm1::ReloadNumberSettings() noexcept {
+  if (const auto settings = ui::ReadNumberSettings(desktop_.data())) number_settings_ = *settings;
 }
 
 bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) {
     // The application hands its settings-change notice to each of its
     // windows once; the controls' own copies do not come through here.
-    ui::ReloadRegionalSettings();
+    ReloadNumberSettings();
   }
   return QWidget::event(event);
 }
@@ -262,9 +268,9 @@ void TForm1::Button1Click() {
       utf8[i] = Fields[i]->text().toUtf8();
       texts[i] = std::string_view(utf8[i].constData(), static_cast<std::size_t>(utf8[i].size()));
     }
-    const solver::SolveOutcome outcome = solver::SolveSystem(texts);
-    if (const auto* answer = std::get_if<std::string>(&outcome)) {
-      Label5->SetCaption(Utf8(*answer));
+    const form::ClickOutcome outcome = form::Click(texts, number_settings_);
+    if (const auto* answer = std::get_if<form::ShowAnswer>(&outcome)) {
+      Label5->SetCaption(Utf8(answer->text));
       solved = true;
     }
   } catch (...) {

@@ -2,10 +2,12 @@
 // the equations read, the answer label and the button that solves.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
+#include "solver/regional_settings.h"
 #include "solver/solve_system.h"
 #include "ui/controls.h"
 
@@ -16,13 +18,12 @@ class QEvent;
 
 namespace ui {
 
-// Names the program in the task list and is the caption of the window and
-// of the data-error message box.
-inline constexpr char kApplicationTitle[] = "Система уравнений";
+class DesktopRegionalSettings;
 
 // The application-wide settings of the window: the title (as application
-// name and display name) and the application icon. Runs once, right after
-// the application object exists.
+// name and display name; it names the program in the task list and is the
+// caption of the window and of the data-error message box) and the
+// application icon. Runs once, right after the application object exists.
 void SetUpApplication(QApplication& application);
 
 // The program's icon, 32 x 32 in 256 grey tones, for the window and the
@@ -36,7 +37,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window from its layout, hidden, with the focus set on Edit1.
+  // Builds the window from its description (form/form.h), hidden, with the
+  // focus set on the first field.
   explicit TForm1(QWidget* parent = nullptr);
 
   // The controls in their declared order; the window owns them.
@@ -68,13 +70,26 @@ class TForm1 : public QWidget {
   // Nothing escapes it.
   void Button1Click();
 
+ public:
+  // The settings the button reads and writes numbers with. The window reads
+  // them when it is built (from the environment), on the toolkit's
+  // settings-change notice, and, once it follows a desktop, from that
+  // desktop's setting at once and on each of its change notices: the next
+  // press uses the new separator, what the window shows stays. The desktop
+  // object may go before the window does.
+  const solver::RegionalNumberSettings& NumberSettings() const { return number_settings_; }
+  void FollowDesktopSettings(ui::DesktopRegionalSettings* desktop);
+  // Out of memory on the way, the settings stay as they were.
+  void ReloadNumberSettings() noexcept;
+
  protected:
-  // Reloads the regional number settings on the toolkit's settings-change
-  // notice.
   bool event(QEvent* event) override;
 
  private:
   void ShowDataError();
+
+  solver::RegionalNumberSettings number_settings_;
+  QPointer<ui::DesktopRegionalSettings> desktop_;
 };
 
 // The main window, from its creation in main() to the end of the program.

@@ -1,6 +1,12 @@
 #include "ui/controls.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -15,6 +21,8 @@
 #include <QRectF>
 #include <QValidator>
 #include <qdrawutil.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -303,6 +311,14 @@ constexpr int kBorder = 2;
 }  // namespace
 
 namespace {
+// What stands before the first line break (CR or LF) of a text.
+QString FirstLine(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') return text.left(i);
+  }
+  return text;
+}
+
 // A field holds one line: what is pasted or dropped into it keeps its text up
 // to its first line break (CR, LF or CR LF) and drops the rest, as
 // single-line fields usually do. QLineEdit would keep the break in its text
@@ -328,7 +344,28 @@ class SingleLineValidator : public QValidator {
 };
 }  // namespace
 
+namespace {
+// Blocks from this size on get a mapping of their own (see below).
+constexpr int kOwnMappingBytes = 1 << 20;
+
+// A field of a few million characters lays its text out in arrays of tens of
+// megabytes, made anew at every edit. glibc's allocator raises its threshold
+// for mapping a block on its own to the largest block freed, and then carves
+// the next such arrays out of its heap, where their pieces stay resident
+// after the text is gone (some 30 MiB more after a few pastes of five million
+// characters). A fixed threshold keeps every large block mapped on its own
+// and returned when freed; it costs a mapping per megabyte-sized block,
+// which only such texts make.
+void KeepLargeBlocksMappedOnTheirOwn() {
+#ifdef __GLIBC__
+  static const bool once = mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes) != 0;
+  (void)once;
+#endif
+}
+}  // namespace
+
 CoefficientField::CoefficientField(QWidget* parent) : QLineEdit(parent) {
+  KeepLargeBlocksMappedOnTheirOwn();
   setValidator(new SingleLineValidator(this));
   // A fixed direction: with the automatic one QLineEdit finds the direction
   // of the whole text anew at every paint and caret move, a scan of every
@@ -422,6 +459,157 @@ void CoefficientField::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
   QPainter painter(this);
   qDrawWinPanel(&painter, rect(), palette(), /*sunken=*/true);
+}
+
+// ---------------------------------------------------- CoefficientField's undo
+
+bool CoefficientField::UndoAffordable(qsizetype characters) {
+  if (characters > kUndoLimit - undo_characters_) return false;
+  undo_characters_ += characters;
+  return true;
+}
+
+void CoefficientField::ReplaceSelectionWithoutUndo(const QString& inserted) {
+  const QString line = FirstLine(inserted);
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int length = hasSelectedText() ? selectionLength() : 0;
+  QString edited = text();
+  edited.replace(start, length, line);
+  setText(edited);  // empties QLineEdit's history
+  setCursorPosition(start + static_cast<int>(line.size()));
+  undo_characters_ = 0;
+  emit textEdited(text());
+}
+
+void CoefficientField::PasteBounded(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QString pasted = QGuiApplication::clipboard()->text(mode);
+  if (UndoAffordable(selectedText().size() + pasted.size())) {
+    // QLineEdit's paste() makes the paste an undo step of its own; the
+    // selection clipboard goes in as QLineEdit's middle click puts it.
+    if (mode == QClipboard::Clipboard) {
+      paste();
+    } else {
+      insert(pasted);
+    }
+  } else {
+    ReplaceSelectionWithoutUndo(pasted);
+  }
+}
+
+void CoefficientField::PasteFromClipboard() { PasteBounded(QClipboard::Clipboard); }
+
+void CoefficientField::CutBounded() {
+  if (isReadOnly() || !hasSelectedText()) return;
+  copy();
+  DeleteSelectionBounded();
+}
+
+void CoefficientField::DeleteSelectionBounded() {
+  if (isReadOnly() || !hasSelectedText()) return;
+  if (UndoAffordable(selectionLength())) {
+    del();
+  } else {
+    ReplaceSelectionWithoutUndo(QString());
+  }
+}
+
+// QLineEdit's own handling of a key with the same outcome, but the edits
+// that may be large go through the guarded forms above; every other key
+// costs at most a record per character it types.
+void CoefficientField::keyPressEvent(QKeyEvent* event) {
+  if (isReadOnly()) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    PasteBounded(QClipboard::Clipboard);
+    return;
+  }
+  if (event->matches(QKeySequence::Cut)) {
+    CutBounded();
+    return;
+  }
+  // The word and line deletions select what they remove, then remove it.
+  const bool word_back = event->matches(QKeySequence::DeleteStartOfWord);
+  const bool word_forward = event->matches(QKeySequence::DeleteEndOfWord);
+  const bool to_line_end = event->matches(QKeySequence::DeleteEndOfLine);
+  const bool whole_line = event->matches(QKeySequence::DeleteCompleteLine);
+  if (word_back || word_forward || to_line_end || whole_line) {
+    if (!hasSelectedText()) {
+      if (word_back) cursorWordBackward(true);
+      if (word_forward) cursorWordForward(true);
+      if (to_line_end) end(true);
+      if (whole_line) selectAll();
+      if (to_line_end || whole_line) copy();
+    }
+    DeleteSelectionBounded();
+    return;
+  }
+  const bool deleting = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+  const bool removes_selection = hasSelectedText() && (deleting || !event->text().isEmpty());
+  if (removes_selection && !UndoAffordable(selectionLength() + event->text().size())) {
+    ReplaceSelectionWithoutUndo(deleting ? QString() : event->text());
+    return;
+  }
+  if (!removes_selection && !UndoAffordable(event->text().size() + 1)) {
+    // The history is full: empty it, and let this key start it anew.
+    const int caret = cursorPosition();
+    setText(text());
+    setCursorPosition(caret);
+    undo_characters_ = event->text().size() + 1;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+// QLineEdit's menu, with its paste, cut and delete made the guarded way.
+// Its actions carry no names; they are known by their texts, which the
+// program never translates (the text before the tab; the shortcut follows
+// it).
+void CoefficientField::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  for (QAction* action : menu->actions()) {
+    const QString label = action->text().section(u'\t', 0, 0);
+    void (CoefficientField::*bounded)() = nullptr;
+    if (label == QLatin1String("&Paste")) bounded = &CoefficientField::PasteFromClipboard;
+    if (label == QLatin1String("Cu&t")) bounded = &CoefficientField::CutBounded;
+    if (label == QLatin1String("Delete")) bounded = &CoefficientField::DeleteSelectionBounded;
+    if (bounded == nullptr) continue;
+    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this, bounded);
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void CoefficientField::dropEvent(QDropEvent* event) {
+  // A move within the field is QLineEdit's (its texts are the field's own);
+  // a drop from elsewhere inserts its first line where it is let go.
+  const QString dropped = event->mimeData()->hasText() ? event->mimeData()->text() : QString();
+  if (isReadOnly() || dropped.isEmpty() || event->source() == this || UndoAffordable(FirstLine(dropped).size())) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  deselect();
+  setCursorPosition(cursorPositionAt(event->position().toPoint()));
+  ReplaceSelectionWithoutUndo(dropped);
+  event->acceptProposedAction();
+}
+
+void CoefficientField::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+    // The selection clipboard goes in at the caret, as QLineEdit puts it.
+    deselect();
+    PasteBounded(QClipboard::Selection);
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void CoefficientField::inputMethodEvent(QInputMethodEvent* event) {
+  const qsizetype cost = selectionLength() + event->commitString().size();
+  if (!isReadOnly() && hasSelectedText() && !UndoAffordable(cost)) ReplaceSelectionWithoutUndo(QString());
+  QLineEdit::inputMethodEvent(event);
 }
 
 // --------------------------------------------------------------- SolveButton

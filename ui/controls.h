@@ -2,6 +2,7 @@
 // behaviour the window needs and Qt's widgets lack.
 #pragma once
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +11,10 @@
 
 #include "ui/layout_font.h"
 
+class QContextMenuEvent;
+class QDropEvent;
 class QFocusEvent;
+class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
@@ -116,19 +120,49 @@ class WrappingLabel : public QLabel {
 // at the click with nothing selected. The selection is hidden while the
 // field does not have the focus and shown again when the focus comes back by
 // reactivating the window.
+//
+// Undo is bounded: QLineEdit keeps an undo record of some twenty bytes for
+// every character an edit inserts or removes, and never gives the memory
+// back, so a few pastes of a few million characters cost gigabytes. An edit
+// by the user (keys, the context menu, a drop, a middle click, an input
+// method) that would take the records kept since the history was last
+// emptied past kUndoLimit characters is made by replacing the whole text
+// instead, which empties the history: that edit and the ones before it can
+// no longer be undone. Smaller edits undo as usual.
 class CoefficientField : public QLineEdit {
   Q_OBJECT
 
  public:
   explicit CoefficientField(QWidget* parent);
 
+  static constexpr qsizetype kUndoLimit = 65536;
+
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
+  // Whether QLineEdit may make an edit that inserts and removes `characters`
+  // in all, keeping undo records for them; counts them when it may.
+  bool UndoAffordable(qsizetype characters);
+  // Puts the first line of `inserted` in place of the selection (at the
+  // caret without one) by replacing the whole text, with no undo records.
+  void ReplaceSelectionWithoutUndo(const QString& inserted);
+  // The guarded forms of QLineEdit's paste(), cut() and del().
+  void PasteBounded(QClipboard::Mode mode);
+  void PasteFromClipboard();
+  void CutBounded();
+  void DeleteSelectionBounded();
+
+  qsizetype undo_characters_ = 0;  // an upper bound of the records QLineEdit holds
+
   // Texts from this length on keep the caret lit instead of blinking (see
   // eventFilter).
   static constexpr qsizetype kSteadyCaretLength = 100000;

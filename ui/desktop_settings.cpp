@@ -5,7 +5,12 @@
 #include <gio/gio.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "ui/desktop_settings.h"
@@ -19,7 +24,8 @@
 #include <QTimer>
 #include <QtGlobal>
 
-#include "solver/regional_settings.h"
+#include "form/settings_sources.h"
+#include "platform/posix/locale_settings.h"
 
 namespace ui {
 namespace {
@@ -29,11 +35,11 @@ constexpr char kGnomeKey[] = "region";
 constexpr char kPlasmaFileName[] = "plasma-localerc";
 // A formats file is a few lines; anything far larger is not one.
 constexpr qint64 kPlasmaFileLimit = 64 * 1024;
+// Change notices closer together than this give one reload: a file written
+// in a loop (or a watch that fires on every write) must not keep a core busy.
+constexpr int kReloadPauseMilliseconds = 100;
 // How often GLib's own context is turned where Qt's loop does not turn it.
 constexpr int kGlibPollMilliseconds = 500;
-
-// Every live instance, the latest last; the window thread alone uses them.
-std::vector<DesktopRegionalSettings*> g_instances;
 
 // The XDG configuration folder: XDG_CONFIG_HOME when it is an absolute path,
 // else ~/.config.
@@ -90,7 +96,52 @@ const Gio* OpenGio() {
   return gio;
 }
 
-bool Usable(const std::string& name) { return solver::ReadRegionalNumberSettingsOfLocale(name).has_value(); }
+// Whether the path names a regular file (after symbolic links). Only such a
+// file is opened: opening a FIFO would wait for a writer, and a device may
+// do something on open or stream without end.
+bool IsRegularFile(const QString& path) {
+  struct stat status {};
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The contents of a regular file of at most `limit` bytes; nullopt for
+// anything else. The opened descriptor is checked once more, since the name
+// may have been given to a FIFO or a device between the look and the open,
+// and the open itself never waits.
+std::optional<QByteArray> ReadSmallRegularFile(const QString& path, qint64 limit) {
+  if (!IsRegularFile(path)) return std::nullopt;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<QByteArray> contents;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit) {
+    // One byte more than the limit tells a file that grew since fstat.
+    QByteArray buffer(limit + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < buffer.size()) {
+      const ssize_t got = ::read(fd, buffer.data() + filled, static_cast<std::size_t>(buffer.size() - filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      filled += got;
+    }
+    if (filled <= limit) {
+      buffer.truncate(filled);
+      contents = std::move(buffer);
+    }
+  }
+  ::close(fd);
+  return contents;
+}
+
+// The folder itself when it exists, else its nearest existing ancestor.
+QString NearestExistingFolder(QString folder) {
+  while (!QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) return {};
+    folder = parent;
+  }
+  return folder;
+}
 
 void OnGSettingsChanged(GSettings*, const gchar*, gpointer self) {
   emit static_cast<DesktopRegionalSettings*>(self)->Changed();
@@ -147,23 +198,14 @@ DesktopRegionalSettings::DesktopRegionalSettings(QObject* parent)
     : QObject(parent), session_(SessionOfEnvironment()) {
   if (session_ == Session::kGnome) ConnectGnome();
   if (session_ == Session::kPlasma) WatchPlasma();
-  g_instances.push_back(this);
-  // Every notice reloads the record at once, so the next press of the
-  // button uses the new separator; what the window already shows stays.
-  connect(this, &DesktopRegionalSettings::Changed, this, [] { ReloadRegionalSettings(); });
 }
 
 DesktopRegionalSettings::~DesktopRegionalSettings() {
-  std::erase(g_instances, this);
   if (gsettings_ != nullptr) {
     const Gio* gio = OpenGio();
     gio->signal_handler_disconnect(gsettings_, changed_handler_);
     gio->object_unref(gsettings_);
   }
-}
-
-DesktopRegionalSettings* DesktopRegionalSettings::Current() {
-  return g_instances.empty() ? nullptr : g_instances.back();
 }
 
 void DesktopRegionalSettings::ConnectGnome() {
@@ -204,23 +246,49 @@ void DesktopRegionalSettings::ConnectGnome() {
 void DesktopRegionalSettings::WatchPlasma() {
   // The file may come and go and is usually replaced, not written in place,
   // which ends a watch on the file itself; the folder's watch sees the new
-  // one arrive.
+  // one arrive. A folder that does not exist yet is waited for by watching
+  // its nearest existing ancestor.
   plasma_folder_ = ConfigFolder();
   plasma_file_ = plasma_folder_ + QLatin1Char('/') + QLatin1String(kPlasmaFileName);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
+  reload_pause_.setSingleShot(true);
+  reload_pause_.setInterval(kReloadPauseMilliseconds);
+  connect(&reload_pause_, &QTimer::timeout, this, [this] {
     WatchPlasmaFile();
     emit Changed();
   });
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-    WatchPlasmaFile();
-    emit Changed();
-  });
-  if (QFileInfo(plasma_folder_).isDir()) watcher_.addPath(plasma_folder_);
+  // A notice starts the pause, and the file's watch rests until it ends
+  // (its end reads the file as it is then and watches it anew), so a file
+  // written in a loop wakes the window ten times a second, not at every
+  // write. More notices within the pause add nothing.
+  auto notice = [this] {
+    if (watcher_.files().contains(plasma_file_)) watcher_.removePath(plasma_file_);
+    if (!reload_pause_.isActive()) reload_pause_.start();
+  };
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, notice);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, notice);
   WatchPlasmaFile();
 }
 
 void DesktopRegionalSettings::WatchPlasmaFile() {
-  if (!watcher_.files().contains(plasma_file_) && QFileInfo::exists(plasma_file_)) watcher_.addPath(plasma_file_);
+  // One folder is watched: the nearest existing one. A deeper one made
+  // while the watch moved is caught by looking once more (a few times at
+  // most, if folders keep appearing).
+  QString folder = NearestExistingFolder(plasma_folder_);
+  for (int look = 0; look < 8 && !folder.isEmpty(); ++look) {
+    for (const QString& other : watcher_.directories()) {
+      if (other != folder) watcher_.removePath(other);
+    }
+    if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
+    const QString nearest = NearestExistingFolder(plasma_folder_);
+    if (nearest == folder) break;
+    folder = nearest;
+  }
+  // Only a regular file is watched: a watch on a device would fire on every
+  // write anyone makes to it.
+  const bool watched = watcher_.files().contains(plasma_file_);
+  const bool regular = IsRegularFile(plasma_file_);
+  if (!watched && regular) watcher_.addPath(plasma_file_);
+  if (watched && !regular) watcher_.removePath(plasma_file_);
 }
 
 std::string DesktopRegionalSettings::GnomeRegion() const {
@@ -233,27 +301,41 @@ std::string DesktopRegionalSettings::GnomeRegion() const {
 
 std::vector<std::string> DesktopRegionalSettings::PlasmaLocales() const {
   if (plasma_file_.isEmpty()) return {};
-  QFile file(plasma_file_);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kPlasmaFileLimit) return {};
-  return PlasmaNumericLocales(file.read(kPlasmaFileLimit));
+  const std::optional<QByteArray> contents = ReadSmallRegularFile(plasma_file_, kPlasmaFileLimit);
+  return contents ? PlasmaNumericLocales(*contents) : std::vector<std::string>();
 }
 
-std::string DesktopRegionalSettings::LocaleName() const {
-  std::vector<std::string> candidates;
-  if (session_ == Session::kGnome) candidates.push_back(GnomeRegion());
-  if (session_ == Session::kPlasma) candidates = PlasmaLocales();
-  for (const std::string& name : candidates) {
-    if (Usable(name)) return name;
+std::vector<std::string> DesktopRegionalSettings::LocaleNames() const {
+  if (session_ == Session::kGnome) {
+    std::string region = GnomeRegion();
+    if (!region.empty()) return {std::move(region)};
   }
+  if (session_ == Session::kPlasma) return PlasmaLocales();
   return {};
 }
 
-void ReloadRegionalSettings() noexcept {
+namespace {
+
+// The environment and the system's locales, with the desktop's setting
+// between LC_ALL and LC_NUMERIC.
+class DesktopSources : public platform::EnvironmentSettingsSources {
+ public:
+  explicit DesktopSources(const DesktopRegionalSettings* desktop) : desktop_(desktop) {}
+  std::vector<std::string> DesktopLocales() const override {
+    return desktop_ != nullptr ? desktop_->LocaleNames() : std::vector<std::string>{};
+  }
+
+ private:
+  const DesktopRegionalSettings* desktop_;
+};
+
+}  // namespace
+
+std::optional<solver::RegionalNumberSettings> ReadNumberSettings(const DesktopRegionalSettings* desktop) noexcept {
   try {
-    const DesktopRegionalSettings* desktop = DesktopRegionalSettings::Current();
-    solver::LoadRegionalNumberSettings(desktop != nullptr ? desktop->LocaleName() : std::string());
+    return form::ChooseNumberSettings(DesktopSources(desktop));
   } catch (...) {
-    // Out of memory while reading the settings: the previous record stays.
+    return std::nullopt;
   }
 }
 

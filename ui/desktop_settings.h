@@ -8,9 +8,13 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "solver/regional_settings.h"
 
 namespace ui {
 
@@ -31,24 +35,23 @@ class DesktopRegionalSettings : public QObject {
 
   // On a GNOME session connects to the settings store, on a Plasma session
   // watches the formats file in this moment's XDG_CONFIG_HOME (else
-  // ~/.config); elsewhere does nothing.
+  // ~/.config), or that folder's nearest existing ancestor until it exists;
+  // elsewhere does nothing. Only a regular file of at most 64 KiB is read or
+  // watched (a FIFO, a device, a socket or a folder in its place counts as
+  // no file), and the file's notices give at most one reload per 100 ms.
   explicit DesktopRegionalSettings(QObject* parent = nullptr);
   ~DesktopRegionalSettings() override;
   DesktopRegionalSettings(const DesktopRegionalSettings&) = delete;
   DesktopRegionalSettings& operator=(const DesktopRegionalSettings&) = delete;
 
-  // The first usable locale the running desktop's setting names, read now:
-  // GNOME's region; Plasma's LC_NUMERIC, then its LANG. Empty when it names
-  // no installed locale, and on other sessions.
-  std::string LocaleName() const;
-
-  // The instance that ReloadRegionalSettings consults: the one most
-  // recently built and not yet destroyed.
-  static DesktopRegionalSettings* Current();
+  // The locale names the running desktop's setting gives for numbers, read
+  // now, in the order they count: GNOME's region; Plasma's LC_NUMERIC, then
+  // its LANG. None on other sessions. Unchecked: form::ChooseNumberSettings
+  // passes over a name that is not a plain, installed locale.
+  std::vector<std::string> LocaleNames() const;
 
  signals:
-  // One of the settings may have changed. The solver's record has been
-  // reloaded already (ReloadRegionalSettings) when other receivers see it.
+  // One of the settings may have changed.
   void Changed();
 
  private:
@@ -64,12 +67,13 @@ class DesktopRegionalSettings : public QObject {
   QString plasma_folder_;
   QString plasma_file_;
   QFileSystemWatcher watcher_;
+  QTimer reload_pause_;  // coalesces the watcher's notices into one reload
 };
 
-// Fills the solver's record: LC_ALL when set and not empty, else the
-// desktop's setting (when a DesktopRegionalSettings exists), else
-// LC_NUMERIC, else LANG, else '.'. Never throws; out of memory the previous
-// record stays.
-void ReloadRegionalSettings() noexcept;
+// The number settings now, in form::ChooseNumberSettings' order: LC_ALL when
+// set and not empty, else the setting of the desktop (none when desktop is
+// null), else LC_NUMERIC, else LANG, else '.'. nullopt only when memory ran
+// out on the way.
+std::optional<solver::RegionalNumberSettings> ReadNumberSettings(const DesktopRegionalSettings* desktop) noexcept;
 
 }  // namespace ui

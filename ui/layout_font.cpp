@@ -13,11 +13,13 @@
 
 #include <algorithm>
 
+#include "form/form.h"
+
 namespace ui {
 
 namespace {
 
-constexpr char kTahoma[] = "Tahoma";
+const QLatin1String kFace(form::kWindow.face.data(), static_cast<qsizetype>(form::kWindow.face.size()));
 
 // Debian's fonts-wine: metric-compatible stand-ins for the Windows fonts.
 constexpr char kWineFontsFolder[] = "/usr/share/wine/fonts";
@@ -27,22 +29,23 @@ constexpr const char* kWineTahomaFiles[] = {"tahoma.ttf", "tahomabd.ttf"};
 // The system's default sans face (DejaVu Sans on Debian) is wider than
 // Tahoma: at 11 pixels it pushes "y+" and "z=" under the fields. Its
 // condensed cut (Debian's fonts-dejavu-extra) is about as wide as Tahoma.
-constexpr char kNarrowFallback[] = "DejaVu Sans Condensed";
+const QLatin1String kNarrowFallback(form::kWindow.narrow_fallback.data(),
+                                    static_cast<qsizetype>(form::kWindow.narrow_fallback.size()));
 
 QString FindLayoutFontFamily() {
   const QStringList families = QFontDatabase::families();
-  if (families.contains(QLatin1String(kTahoma), Qt::CaseInsensitive)) return QLatin1String(kTahoma);
+  if (families.contains(kFace, Qt::CaseInsensitive)) return kFace;
   const QString folder = qEnvironmentVariableIsSet(kWineFontsVariable) ? qEnvironmentVariable(kWineFontsVariable)
                                                                        : QLatin1String(kWineFontsFolder);
   bool registered = false;
   for (const char* file : kWineTahomaFiles) {
     const int id = QFontDatabase::addApplicationFont(folder + u'/' + QLatin1String(file));
-    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kTahoma))) {
+    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kFace)) {
       registered = true;
     }
   }
-  if (registered) return QLatin1String(kTahoma);
-  if (families.contains(QLatin1String(kNarrowFallback), Qt::CaseInsensitive)) return QLatin1String(kNarrowFallback);
+  if (registered) return kFace;
+  if (families.contains(kNarrowFallback, Qt::CaseInsensitive)) return kNarrowFallback;
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 

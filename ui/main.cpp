@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "ui/desktop_settings.h"
-#include "solver/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -94,7 +94,7 @@ void PassOnHeldMessages() {
 int main(int, char**) {
   // First of all: with descriptor 2 closed, the X connection would take it
   // and Qt's first warning would go into the X socket.
-  (void)solver::OpenStandardDescriptors();
+  (void)platform::OpenStandardDescriptors();
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -121,11 +121,10 @@ int main(int, char**) {
   qInstallMessageHandler(qt_handler);
   PassOnHeldMessages();
 
-  // The decimal separator from the environment at once; the desktop's
-  // format setting (which needs GIO on GNOME) is connected as soon as the
-  // window is up, long before a hand can reach the button, and reloaded
-  // whenever it changes while the window runs.
-  ui::ReloadRegionalSettings();
+  // The window reads the decimal separator from the environment when it is
+  // built; the desktop's format setting (which needs GIO on GNOME) is
+  // connected as soon as the window is up, long before a hand can reach the
+  // button, and followed whenever it changes while the window runs.
   std::optional<ui::DesktopRegionalSettings> desktop_settings;
 
   ui::SetUpApplication(application);
@@ -133,7 +132,7 @@ int main(int, char**) {
   Form1->show();
   QTimer::singleShot(0, &application, [&desktop_settings] {
     desktop_settings.emplace();
-    ui::ReloadRegionalSettings();
+    Form1->FollowDesktopSettings(&*desktop_settings);
   });
   application.exec();
   delete Form1;

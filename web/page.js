@@ -5,15 +5,19 @@
 // window: a Tab cycle that wraps, arrows on the button, the whole field
 // selected when the keyboard brings the focus into it.
 (function () {
-  const fields = [];
-  for (let i = 1; i <= 12; ++i) fields.push(document.getElementById("Edit" + i));
-  const button = document.getElementById("Button1");
-  const answer = document.getElementById("Label5");
+  // The form's elements come from the window's description: each field
+  // says which coefficient it holds, each tab stop its place in the cycle.
+  const form = document.querySelector("main");
+  const inOrder = (selector, key) =>
+    Array.from(form.querySelectorAll(selector)).sort((a, b) => Number(a.dataset[key]) - Number(b.dataset[key]));
+  const fields = inOrder("[data-field]", "field");
+  const cycle = inOrder("[data-tab]", "tab");
+  const button = form.querySelector("button");
+  const answer = form.querySelector("output");
   const box = document.getElementById("Box");
   const boxMessage = document.getElementById("BoxMessage");
   const boxOk = document.getElementById("BoxOK");
   const boxClose = document.getElementById("BoxClose");
-  const cycle = fields.concat([button]);
 
   // The decimal separator of the user's first preferred language, read
   // afresh each time: Intl's default locale does not follow a change of the
@@ -35,15 +39,58 @@
   });
 
   let solve = null;
-  const ready = fetch("solver.wasm")
-    .then((response) => {
-      if (!response.ok) throw new Error("solver.wasm: HTTP " + response.status);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => self.loadSolver(bytes))
+  // Why the solver could not be loaded, in words for the page.
+  class LoadFailure extends Error {}
+
+  // A page opened from a file cannot fetch the module beside it; there the
+  // same bytes come from solver_wasm.js, which the build writes with the
+  // module in base64 and which a script element may load from a file.
+  function moduleFromFile() {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "solver_wasm.js";
+      script.onload = () => {
+        if (typeof self.solverWasmBase64 !== "string") {
+          reject(new LoadFailure("файл solver_wasm.js повреждён"));
+          return;
+        }
+        const text = atob(self.solverWasmBase64);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+        resolve(bytes);
+      };
+      script.onerror = () => reject(new LoadFailure("рядом со страницей нет файла solver_wasm.js"));
+      document.head.appendChild(script);
+    });
+  }
+
+  function moduleFromServer() {
+    return fetch("solver.wasm").then(
+      (response) => {
+        if (!response.ok) throw new LoadFailure("файл solver.wasm не получен (ответ сервера " + response.status + ")");
+        return response.arrayBuffer();
+      },
+      () => {
+        throw new LoadFailure("файл solver.wasm не получен (нет связи с сервером)");
+      });
+  }
+
+  const ready = (location.protocol === "file:" ? moduleFromFile() : moduleFromServer())
+    .then((bytes) =>
+      self.loadSolver(bytes).catch(() => {
+        throw new LoadFailure("модуль решения повреждён");
+      }))
     .then((f) => {
       solve = f;
     });
+
+  // Without the solver the page can do nothing; it says so where the
+  // answer would stand, at once and at every press of the button.
+  function showLoadFailure(error) {
+    const reason = error instanceof LoadFailure ? error.message : "неизвестная ошибка";
+    answer.textContent = "Решение невозможно: " + reason + ". Обновите страницу.";
+  }
+  ready.catch(showLoadFailure);
 
   // --- Focus -------------------------------------------------------------
   // A field selects its whole text when the focus comes into it by any means
@@ -75,7 +122,7 @@
 
   // The page runs the Tab cycle itself: the browser would leave the page
   // after the button.
-  document.getElementById("Form1").addEventListener("keydown", (event) => {
+  form.addEventListener("keydown", (event) => {
     if (box.open || !cycle.includes(event.target)) return;
     if (event.key === "Tab") {
       event.preventDefault();
@@ -91,6 +138,44 @@
       }
     }
   });
+
+  // --- Pasting and dropping --------------------------------------------
+  // A field holds one line, as the desktop's fields do: a pasted or dropped
+  // text keeps what stands before its first line break (CR, LF or CR LF) and
+  // loses the rest. Left to itself the browser would turn every break into
+  // a blank, so that "4\n5" read as "4 5", a data error.
+  const lineBreak = /[\r\n]/;
+
+  // Puts the first line of text in place of the field's selection, as typing
+  // would, so that the browser's undo still takes it back.
+  function insertFirstLine(field, text) {
+    const line = text.slice(0, text.search(lineBreak));
+    if (line === "" && field.selectionStart === field.selectionEnd) return;
+    if (!document.execCommand(line === "" ? "delete" : "insertText", false, line)) {
+      field.setRangeText(line, field.selectionStart, field.selectionEnd, "end");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  }
+
+  for (const field of fields) {
+    field.addEventListener("paste", (event) => {
+      const text = event.clipboardData ? event.clipboardData.getData("text/plain") : "";
+      if (!lineBreak.test(text)) return;
+      event.preventDefault();
+      insertFirstLine(field, text);
+    });
+    field.addEventListener("drop", (event) => {
+      const text = event.dataTransfer ? event.dataTransfer.getData("text/plain") : "";
+      if (!lineBreak.test(text)) return;
+      event.preventDefault();
+      // Where the text was let go, as the browser would have placed it.
+      const place = document.caretPositionFromPoint && document.caretPositionFromPoint(event.clientX, event.clientY);
+      const at = place && place.offsetNode === field ? place.offset : field.value.length;
+      field.focus();
+      field.setSelectionRange(at, at);
+      insertFirstLine(field, text);
+    });
+  }
 
   // --- The box -----------------------------------------------------------
   let focusBeforeBox = null;
@@ -132,9 +217,9 @@
 
   button.addEventListener("click", () => {
     if (solve) Button1Click();
-    else ready.then(Button1Click);
+    else ready.then(Button1Click, showLoadFailure);
   });
 
-  // At start the focus is on the first field, its text selected.
-  fields[0].focus();
+  // At start the focus is on the first tab stop (a field), its text selected.
+  cycle[0].focus();
 })();

@@ -2,19 +2,27 @@
 // separator go in, the answer text or the data-error text comes out. The page
 // writes the texts into memory it takes with web_alloc and reads the outcome
 // back through web_outcome_text / web_outcome_length; nothing here keeps
-// state between calls except the last outcome.
+// state between calls except the last outcome. What a press of the button
+// does is form::Click's, as in the desktop window.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
+#include "form/click.h"
+#include "form/form.h"
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
 
 namespace {
 
-std::string g_outcome;
+// The last answer, and what the page is to show: that answer or the
+// data-error text, which is shown from where it stands so that reporting a
+// data error never needs memory.
+std::string g_answer;
+std::string_view g_outcome;
 
 }  // namespace
 
@@ -36,7 +44,7 @@ __attribute__((export_name("web_free"))) void web_free(void* block) { std::free(
 __attribute__((export_name("web_solve"))) int web_solve(const char* texts, const std::uint32_t* lengths,
                                                         std::uint32_t separator) {
   if (texts == nullptr || lengths == nullptr) {
-    g_outcome = solver::kDataErrorText;
+    g_outcome = form::kDataErrorBox.text;
     return 0;
   }
   solver::CoefficientTexts fields;
@@ -47,19 +55,13 @@ __attribute__((export_name("web_solve"))) int web_solve(const char* texts, const
   }
   solver::RegionalNumberSettings settings;
   settings.decimal_separator = static_cast<char32_t>(separator);
-  solver::SolveOutcome outcome = solver::SolveSystem(fields, settings);
-  if (const std::string* answer = std::get_if<std::string>(&outcome)) {
-    // A failed copy leaves the earlier text; report it as a data error
-    // rather than show a stale answer.
-    try {
-      g_outcome = *answer;
-    } catch (...) {
-      g_outcome = solver::kDataErrorText;
-      return 0;
-    }
+  form::ClickOutcome outcome = form::Click(fields, settings);
+  if (auto* answer = std::get_if<form::ShowAnswer>(&outcome)) {
+    g_answer = std::move(answer->text);
+    g_outcome = g_answer;
     return 1;
   }
-  g_outcome = solver::kDataErrorText;
+  g_outcome = std::get<form::ShowDataError>(outcome).box->text;
   return 0;
 }
 

@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "solver/regional_settings.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -64,7 +63,6 @@ int main(int argc, char** argv) {
   const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
   const int keys = argc > 3 ? std::atoi(argv[3]) : 21;
 
-  solver::LoadRegionalNumberSettings();
   QApplication application(argc, argv);
   ui::SetUpApplication(application);
   Form1 = new TForm1;

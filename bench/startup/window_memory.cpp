@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "solver/regional_settings.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -73,7 +72,6 @@ int main(int argc, char** argv) {
   const long clicks = Count(argc, argv, 1, 10000);
   const long boxes = Count(argc, argv, 2, 1000);
 
-  solver::LoadRegionalNumberSettings();
   int qt_argc = 1;
   QApplication application(qt_argc, argv);
   ui::SetUpApplication(application);

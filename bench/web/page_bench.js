@@ -18,24 +18,31 @@ const median = (values) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-// The same 18 elements at the same places, styled inline.
-function barePage() {
-  const ops = "x+" + " ".repeat(12) + "y+" + " ".repeat(12) + "z=";
-  const at = (l, t, extra = "") => `style="position:absolute;left:${l}px;top:${t}px;${extra}"`;
-  const lefts = [40, 96, 144, 191];
-  const tops = [53, 101, 144];
-  const opTops = [56, 104, 147];
-  let body = `<p ${at(8, 8, "margin:0;width:251px;font-weight:bold;font-style:italic")}>` +
-    "Программа позволяет решить систему 3-х уравнений с 3-мя неизвестными:</p>\n";
-  for (let r = 0; r < 3; ++r) {
-    body += `<span ${at(72, opTops[r], "white-space:pre")}>${ops}</span>\n`;
-    for (let c = 0; c < 4; ++c) body += `<input ${at(lefts[c], tops[r], "width:26px;height:21px;box-sizing:border-box;padding:0")}>\n`;
+// The same 18 elements at the same places, styled inline, from the
+// window's description that the page was generated from.
+function barePage(form) {
+  const at = (r, extra = "") => `style="position:absolute;left:${r[0]}px;top:${r[1]}px;${extra}"`;
+  const font = (f) => `font:${f.bold ? "bold " : ""}${f.italic ? "italic " : ""}${f.size}px/${f.cell}px ${form.window.face},sans-serif`;
+  const colour = (c) => (c ? `color:rgb(${c.join(",")});` : "");
+  let body = "";
+  for (const c of form.controls) {
+    const r = c.rect;
+    if (c.kind === "field") {
+      body += `<input ${at(r, `width:${r[2]}px;height:${r[3]}px;box-sizing:border-box;padding:0`)}>\n`;
+    } else if (c.kind === "button") {
+      body += `<button ${at(r, `width:${r[2]}px;height:${r[3]}px`)}>${c.text}</button>\n`;
+    } else if (c.sizing === "heightOnly") {
+      body += `<p ${at(r, `margin:0;width:${r[2]}px;${font(c.font)}`)}>${c.text}</p>\n`;
+    } else if (c.text === "") {
+      body += `<output ${at(r, colour(c.colour) + font(c.font))}></output>\n`;
+    } else {
+      body += `<span ${at(r, "white-space:pre")}>${c.text}</span>\n`;
+    }
   }
-  body += `<output ${at(16, 184, "color:#f00;font:bold 13px/16px Tahoma,sans-serif")}></output>\n`;
-  body += `<button ${at(40, 296, "width:177px;height:41px")}>Вычислить</button>\n`;
-  return `<!DOCTYPE html>\n<html lang="ru"><head><meta charset="utf-8"><title>Система уравнений</title></head>\n` +
-    `<body style="margin:0;font:11px/13px Tahoma,sans-serif"><main style="position:relative;width:270px;height:345px;` +
-    `background:#a6caf0">\n${body}</main></body></html>\n`;
+  const w = form.window;
+  return `<!DOCTYPE html>\n<html lang="ru"><head><meta charset="utf-8"><title>${w.title}</title></head>\n` +
+    `<body style="margin:0;${font(w.font)}"><main style="position:relative;width:${w.client[0]}px;` +
+    `height:${w.client[1]}px;background:rgb(${w.background.join(",")})">\n${body}</main></body></html>\n`;
 }
 
 async function firstPaint(browser, url) {
@@ -58,7 +65,8 @@ async function main() {
   const webDir = path.resolve(process.argv[2] || "build/web");
   const runs = Number(process.argv[3] || 21);
   const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), "bare-page-"));
-  fs.writeFileSync(path.join(bareDir, "index.html"), barePage());
+  const form = JSON.parse(fs.readFileSync(path.join(webDir, "form.json"), "utf8"));
+  fs.writeFileSync(path.join(bareDir, "index.html"), barePage(form));
   const server = await startServer(webDir);
   const bare = await startServer(bareDir);
   const browser = await launch();

@@ -7,13 +7,15 @@
 # the same corpus, and its output must be byte for byte the reference's.
 #
 # Usage: cross_machines.sh SOURCE_DIR WORK_DIR [SYSTEMS]   (SYSTEMS defaults to 20000)
+# The cross builds are CMakePresets.json's aarch64, riscv64 and s390x, each
+# in its folder under WORK_DIR. JOBS, when set, limits the parallel jobs.
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
 work=$2
 systems=${3:-20000}
 mkdir -p "$work"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 corpus="$work/corpus.txt"
 expected=$(bash "$src/tests/determinism/make_corpus.sh" "$corpus" "$systems")
@@ -22,12 +24,13 @@ echo "corpus: $expected"
 status=0
 reference=""
 
-# configure_and_build NAME TARGETS CMAKE_ARGS...
+# configure_and_build NAME TARGETS CMAKE_ARGS...: the arguments name a
+# preset (--preset NAME) or the configuration itself.
 configure_and_build() {
   local name=$1 targets=$2
   shift 2
   local dir="$work/build-$name"
-  cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLVER_BUILD_UI=OFF -DSOLVER_WERROR=ON "$@" \
+  (cd "$src" && cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLVER_BUILD_UI=OFF -DSOLVER_WERROR=ON "$@") \
     >"$dir.log" 2>&1 &&
     cmake --build "$dir" -j "$jobs" $targets >>"$dir.log" 2>&1 || {
     echo "$name: the build failed:"
@@ -64,7 +67,7 @@ configure_and_build soft-clang++ "--target solve3" -DSOLVER_BUILD_TESTS=OFF -DSO
 answer "x86-64 integer (clang++)" "$work/build-soft-clang++/tools/solve3"
 
 for machine in aarch64 riscv64 s390x; do
-  configure_and_build "$machine" "" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/$machine.cmake" || {
+  configure_and_build "$machine" "" --preset "$machine" || {
     status=1
     continue
   }

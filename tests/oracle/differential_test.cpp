@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include "library_bits.h"
 #include "mpfr_reference.h"
+#include "oracle_test_support.h"
 #include "solver/coefficient_reader.h"
 #include "solver/number_to_text.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/power_of_ten.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
 #include "text_generator.h"
@@ -32,7 +32,7 @@ namespace {
 using oracle_test::BitsOf;
 using oracle_test::FromEnvironment;
 using oracle_test::Hex;
-using oracle_test::Quoted;
+using oracle_test::Printable;
 using oracle_test::SeparatorName;
 
 constexpr int kMismatchesShown = 20;
@@ -118,7 +118,7 @@ TEST(OracleDifferential, SolveSystemGivesTheReferenceAnswerForRandomSystems) {
     if (expected.has_value() != (answer != nullptr) || (expected && *expected != *answer)) {
       std::ostringstream details;
       details << "system " << i << ", separator " << SeparatorName(separator) << ", fields";
-      for (const std::string& f : fields) details << ' ' << Quoted(f);
+      for (const std::string& f : fields) details << ' ' << Printable(f);
       details << "\n  reference: " << (expected ? Visible(*expected) : "data error")
               << "\n  library:   " << (answer ? Visible(*answer) : "data error");
       tally.Mismatch(details.str());
@@ -143,7 +143,7 @@ TEST(OracleDifferential, TextToNumberGivesTheReferenceBitsForRandomTexts) {
     tally.Count(expected ? "accepted" : "rejected");
     const bool same = expected.has_value() == got.has_value() && (!expected || *expected == BitsOf(*got));
     if (!same) {
-      tally.Mismatch("text " + Quoted(text) + ", separator " + SeparatorName(separator) +
+      tally.Mismatch("text " + Printable(text) + ", separator " + SeparatorName(separator) +
                      "\n  reference: " + (expected ? oracle::ToString(*expected) : "rejected") +
                      "\n  library:   " + (got ? oracle::ToString(BitsOf(*got)) : "rejected"));
     }
@@ -177,7 +177,7 @@ TEST(OracleDifferential, CoefficientReaderGivesTheReferenceCoefficientForTextsCu
     const bool same = has_value == got.has_value() &&
                       (!has_value || std::bit_cast<std::uint64_t>(expected.value) == std::bit_cast<std::uint64_t>(*got));
     if (!same) {
-      tally.Mismatch("text " + Quoted(text.substr(0, 200)) + ", separator " + SeparatorName(separator) +
+      tally.Mismatch("text " + Printable(text.substr(0, 200)) + ", separator " + SeparatorName(separator) +
                      "\n  reference: " + (has_value ? std::to_string(expected.value) : "none") +
                      "\n  reader:    " + (got ? std::to_string(*got) : "none"));
     }
@@ -333,7 +333,7 @@ TEST(OracleDifferential, NumberToTextGivesTheReferenceTextForDoublesOfAllKinds) 
     tally.Count(kind);
     if (expected != got) {
       tally.Mismatch("double " + Hex(value) + " (" + kind + "), separator " + SeparatorName(separator) +
-                     "\n  reference: " + Quoted(expected) + "\n  library:   " + Quoted(got));
+                     "\n  reference: " + Printable(expected) + "\n  library:   " + Printable(got));
     }
   }
 }

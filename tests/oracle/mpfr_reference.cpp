@@ -439,15 +439,6 @@ std::uint64_t DivideByTenTiesToEven(std::uint64_t n) {
 // ---------------------------------------------------------------------------
 // Public interface
 
-std::string ToString(const ExtendedBits& bits) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string s = bits.negative ? "-" : "+";
-  for (int shift = 12; shift >= 0; shift -= 4) s += kHex[(bits.biased_exponent >> shift) & 0xF];
-  s += ':';
-  for (int shift = 60; shift >= 0; shift -= 4) s += kHex[(bits.significand >> shift) & 0xF];
-  return s;
-}
-
 std::optional<ExtendedBits> ReadNumber(std::string_view utf8_text, char32_t separator) {
   const std::optional<Float> value = ReadExtendedUtf8(utf8_text, separator);
   if (!value) return std::nullopt;

@@ -13,19 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "support/values.h"
+
 namespace oracle {
 
-// An 80-bit extended value taken apart into its fields, the way it is laid
-// out in memory: sign, 15-bit biased exponent (0 for zero and subnormals,
-// 0x7FFF for infinity), 64-bit significand with its explicit leading bit.
-struct ExtendedBits {
-  bool negative = false;
-  std::uint16_t biased_exponent = 0;
-  std::uint64_t significand = 0;
-  friend bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
-};
-// "-3FFF:8000000000000000" and so on.
-std::string ToString(const ExtendedBits& bits);
+// An 80-bit extended value taken apart into its fields (sign, biased
+// exponent, significand), and its rendering "-3FFF:8000000000000000": the
+// tests' shared form, which the library's values are compared in too.
+using test_support::ExtendedBits;
+using test_support::ToString;
 
 // Reading a text; nullopt when it is rejected (a character out of place, or
 // an overflow at any step).

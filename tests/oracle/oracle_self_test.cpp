@@ -19,13 +19,8 @@ namespace {
 
 using oracle::ExtendedBits;
 
-std::string Hex(double d) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d)));
-  return buffer;
-}
-
-double FromHex(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+using test_support::Hex;
+double FromHex(std::uint64_t bits) { return test_support::DoubleFromBits(bits); }
 
 ExtendedBits Ext(bool negative, std::uint16_t biased_exponent, std::uint64_t significand) {
   return {negative, biased_exponent, significand};

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "library_bits.h"
 #include "mpfr_reference.h"
+#include "oracle_test_support.h"
 #include "solver/number_to_text.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/power_of_ten.h"
 
 namespace {
 

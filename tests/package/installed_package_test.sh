@@ -3,7 +3,9 @@
 # and metainfo valid where they were installed, the window started by the
 # entry's Exec line on a private X server, the companion answering a system,
 # the themed icons one picture with the icon the window shows, and after
-# removal and purge none of the package's files left.
+# removal and purge none of the package's files left. The machine is left as
+# it was found: the packages apt brought in for it go again, and where the
+# package is installed already the test leaves it and says so.
 #
 # Usage (as root, it installs and removes the package):
 #   installed_package_test.sh PATH/TO/system-solver_VERSION_ARCH.deb
@@ -23,10 +25,13 @@ work=$(mktemp -d)
 xvfb_pid=
 program_pid=
 installed=
+brought_in=()
 cleanup() {
   set +e
   # A failed run takes the package away again, so the next run installs anew.
   [[ -n $installed ]] && DEBIAN_FRONTEND=noninteractive apt-get -y -q purge "$package" >/dev/null 2>&1
+  [[ ${#brought_in[@]} -gt 0 ]] &&
+    DEBIAN_FRONTEND=noninteractive apt-get -y -q purge "${brought_in[@]}" >/dev/null 2>&1
   stop_processes "$program_pid" "$xvfb_pid"
   rm -rf "$work"
 }
@@ -43,9 +48,19 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/f
 [[ -s $work/files ]] || fail "the package lists no files"
 
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
-  fail "$package is installed already; remove it first (apt-get remove $package)"
+  echo "$package $(dpkg-query -W -f='${Version}' "$package") is installed on this machine: it is left as it is," \
+    "and the package is built and checked but not installed, started or removed here"
+  exit 0
 fi
-echo "installing $(basename "$deb") with apt"
+# What apt will install besides the package (new packages only: an
+# upgrade's line names the old version in brackets), to take away again.
+apt-get -s install --no-install-recommends "$deb" >"$work/simulated" 2>&1 ||
+  { cat "$work/simulated"; fail "apt-get cannot install $(basename "$deb")"; }
+mapfile -t brought_in < <(awk -v self="$package" '$1 == "Inst" && $2 != self && $3 !~ /^\[/ { print $2 }' "$work/simulated")
+echo "installing $(basename "$deb") with apt (and ${#brought_in[@]} packages it needs, removed again afterwards)"
+# An upgrade cannot be undone without the old version's files: say so.
+upgraded=$(awk '$1 == "Inst" && $3 ~ /^\[/ { printf "%s %s, ", $2, $3 }' "$work/simulated")
+[[ -z $upgraded ]] || echo "apt upgrades, and leaves upgraded, what the package needs newer: ${upgraded%, }"
 installed=yes
 apt_quiet install --no-install-recommends "$deb" || fail "apt-get install failed"
 while read -r f; do [[ -e $f ]] || fail "$f is in the package but not installed"; done <"$work/files"
@@ -64,8 +79,8 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 start_private_xvfb "$work" -noreset 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 (cd / && exec env PATH=/usr/bin:/bin LC_ALL=C.UTF-8 $exec_line) >"$work/program.log" 2>&1 &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
-  fail "the installed program showed no window; it said: $(cat "$work/program.log")"
+await_program_window "$program_pid" "$work/program.log" 2>"$work/wait.log" ||
+  fail "the installed program showed no window: $(cat "$work/wait.log")"
 echo "the installed program mapped window $window"
 
 # X11 docks match a window to its entry by the class hint.
@@ -117,4 +132,11 @@ fi
 status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
 [[ -z $status || $status == *not-installed ]] || fail "dpkg still has $package: $status"
 installed=
+if [[ ${#brought_in[@]} -gt 0 ]]; then
+  apt_quiet purge "${brought_in[@]}" || fail "apt-get purge of the packages installed with $package failed"
+  for p in "${brought_in[@]}"; do
+    ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || fail "$p, installed with $package, is left"
+  done
+  brought_in=()
+fi
 echo "PASS: installed, started, matched its icons, removed without a trace"

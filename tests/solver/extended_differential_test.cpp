@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "solver/software_extended.h"
+#include "solver/internal/integer_extended.h"
 
 namespace {
 
@@ -134,9 +134,10 @@ bool IsNaN(Fields f) { return (f.sign_exponent & 0x7FFF) == 0x7FFF && (f.signifi
 
 // Two NaNs with different payloads are left out: which one the x87 keeps
 // then depends on which operand the compiler made the destination. The
-// solver's only NaNs are the default one.
+// solver's only NaNs are the default one. Two with the same payload keep
+// their own signs: then the x87 gives the positive one in either order.
 void AvoidTwoNaNs(Fields x, Fields* y) {
-  if (IsNaN(x) && IsNaN(*y)) *y = x;
+  if (IsNaN(x) && IsNaN(*y)) y->significand = x.significand;
 }
 
 enum class Op { kAdd, kSub, kMul, kDiv };
@@ -215,6 +216,7 @@ Fields First(Draw& draw, Op op) {
 struct Tally {
   long compared = 0, disagreements = 0, infinite = 0, subnormal = 0, zero = 0, nan = 0;
   long ties = 0, powers_of_two = 0;  // exact halfway products; quotients rounded up to 2^k
+  long opposite_nans = 0;            // two NaNs, one payload, opposite signs
   void Count(Fields r) {
     ++compared;
     const int biased = r.sign_exponent & 0x7FFF;
@@ -269,6 +271,7 @@ TEST_P(ArithmeticAgainstTheX87, BitForBitIncludingTheOverflowReport) {
     Fields y = Partner(draw, c.op, x);
     if (draw.Below(2) != 0 && c.op != Op::kDiv) std::swap(x, y);
     AvoidTwoNaNs(x, &y);
+    if (IsNaN(x) && IsNaN(y) && x.sign_exponent != y.sign_exponent) ++tally.opposite_nans;
     const long double hard = c.hard(Hardware(x), Hardware(y));
     const Soft soft = c.soft(Soft::FromFields(x), Soft::FromFields(y));
     const Fields expected = FieldsOfHardware(hard);
@@ -301,6 +304,8 @@ TEST_P(ArithmeticAgainstTheX87, BitForBitIncludingTheOverflowReport) {
   if (c.op == Op::kDiv) {
     EXPECT_GE(tally.powers_of_two, pairs / 50) << "the draw reached too few quotients rounding up to a power of two";
   }
+  std::printf("[          ] %s: %ld pairs of NaNs with one payload and opposite signs\n", c.name, tally.opposite_nans);
+  EXPECT_GE(tally.opposite_nans, pairs / 20000) << "the draw reached too few NaNs of one payload and opposite signs";
   // The draw must keep reaching the boundaries, not merely touch them.
   EXPECT_GE(tally.infinite, pairs / 100) << "the draw reached too few overflows";
   EXPECT_GE(tally.subnormal, pairs / 100) << "the draw reached too few subnormal results";

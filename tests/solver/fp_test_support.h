@@ -1,79 +1,29 @@
-// Helpers shared by the solver's unit tests: exact bit patterns of Extended
-// and double values, and access to the floating-point control settings and
-// status flags of the machine (x87 and SSE, aarch64's FPCR, or the rounding
-// mode).
+// Helpers of the solver's unit tests: access to the floating-point control
+// settings and status flags of the machine (x87 and SSE, aarch64's FPCR, or
+// the rounding mode), and exact-size buffers; the bit patterns and
+// renderings shared with the other areas come from tests/support.
 #pragma once
 
 #include <cfenv>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "solver/extended.h"
+#include "support/solver_values.h"
+#include "support/values.h"
 
 namespace solver_test {
 
-// The 80-bit value's fields: the significand (explicit leading bit), and the
-// sign and biased exponent.
-struct ExtendedBits {
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-  friend bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
-};
-
-inline ExtendedBits BitsOf(solver::Extended value) {
-  const solver::soft::Fields f = solver::FieldsOf(value);
-  return {f.significand, static_cast<std::uint16_t>(f.sign_exponent)};
-}
-
-inline std::uint64_t BitsOf(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-inline double DoubleFromBits(std::uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-inline std::ostream& operator<<(std::ostream& os, const ExtendedBits& bits) {
-  char text[40];
-  std::snprintf(text, sizeof text, "{0x%016llX, 0x%04X}", static_cast<unsigned long long>(bits.significand),
-                static_cast<unsigned>(bits.sign_exponent));
-  return os << text;
-}
-
-inline std::string Hex64(std::uint64_t bits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(bits));
-  return text;
-}
-
-// The text for a failure message: bytes outside printable ASCII as \xNN, and
-// long texts shortened.
-inline std::string Printable(std::string_view text) {
-  std::string out;
-  const std::size_t shown = text.size() > 48 ? 40 : text.size();
-  for (std::size_t i = 0; i < shown; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      out += static_cast<char>(byte);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      out += escaped;
-    }
-  }
-  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
-  return out;
-}
+// The shared renderings, under the names these tests have always used.
+using test_support::BitsOf;
+using test_support::DoubleFromBits;
+using test_support::ExtendedBits;
+using test_support::ExtendedBitsOf;
+using test_support::Hex64;
+using test_support::OutcomeText;
+using test_support::Printable;
 
 // A copy of the text in a heap block of exactly its size, so that a read past
 // the end of the view is caught by the address sanitizer.

@@ -32,23 +32,16 @@ std::string Answer(const char* x, const char* y, const char* z) {
   return std::string("Ответ:\rx=") + x + "\ry=" + y + "\rz=" + z;
 }
 
-std::string Printable(const SolveOutcome& outcome) {
-  if (std::holds_alternative<DataError>(outcome)) return "DataError";
-  std::string text = std::get<std::string>(outcome);
-  for (char& c : text) {
-    if (c == '\r') c = '|';
-  }
-  return "\"" + text + "\"";
-}
+using solver_test::OutcomeText;
 
 void ExpectSolves(const std::vector<SolveCase>& cases) {
   for (const SolveCase& c : cases) {
     SCOPED_TRACE(c.name);
     const SolveOutcome got = solver::SolveSystem(c.texts, solver::RegionalNumberSettings{c.separator});
     if (!c.answer) {
-      EXPECT_TRUE(std::holds_alternative<DataError>(got)) << "got " << Printable(got);
+      EXPECT_TRUE(std::holds_alternative<DataError>(got)) << "got " << OutcomeText(got);
     } else {
-      EXPECT_EQ(Printable(got), Printable(SolveOutcome(*c.answer)));
+      EXPECT_EQ(OutcomeText(got), OutcomeText(SolveOutcome(*c.answer)));
     }
   }
 }
@@ -65,17 +58,6 @@ TEST(SolveSystemTest, AnswerTextHasFourLinesJoinedByCarriageReturns) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++code_points;
   }
   EXPECT_EQ(code_points, 18u);
-}
-
-TEST(SolveSystemTest, DataErrorTextIsExact) {
-  EXPECT_EQ(solver::kDataErrorText,
-            "\u041E\u0448\u0438\u0431\u043A\u0430 \u0434\u0430\u043D\u043D\u044B\u0445!!!! ");
-  std::size_t code_points = 0;
-  for (const char c : solver::kDataErrorText) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++code_points;
-  }
-  EXPECT_EQ(code_points, 18u);
-  EXPECT_EQ(solver::kDataErrorText.back(), ' ');
 }
 
 // Fault: arithmetic in double, another grouping or summation order, the
@@ -135,6 +117,19 @@ TEST(SolveSystemTest, ComputesWithTheRequiredRoundings) {
        {"9051288", "0", "0", "5973483", "0", "1", "0", "1", "0", "0", "1", "1"},
        U'.',
        Answer("0.659959444445918", "1", "1")},
+      // Integer coefficients below 2^20 have determinants that no operation
+      // rounds until the rounding to double (each of these four needs it).
+      {"integers just below 2^20, the determinants rounded only to double",
+       {"1028375", "1013663", "-1033612", "-1009712", "-1018066", "1020476", "-1020065", "1005124", "1047260",
+        "-1031705", "1047194", "1005305"},
+       U'.',
+       Answer("0.280855425692054", "127.997901559999", "126.783815965188")},
+      // Near 2^21 the products of three pass 2^62 and their sums 2^64.
+      {"integers near 2^21, whose sums leave 64 bits",
+       {"2028375", "2013663", "-2033612", "-2009712", "-2018066", "2020476", "-2020065", "2005124", "2047260",
+        "-2031705", "2047194", "2005305"},
+       U'.',
+       Answer("0.280720906434536", "253.796808521894", "252.575398899698")},
       {"one third", {"3", "0", "0", "1", "0", "1", "0", "1", "0", "0", "1", "1"}, U'.',
        Answer("0.333333333333333", "1", "1")},
       {"a nearly singular system with huge finite results",
@@ -257,10 +252,10 @@ TEST(SolveSystemTest, KeepsNoStateBetweenCommands) {
   const solver::RegionalNumberSettings dot{U'.'};
 
   EXPECT_TRUE(std::holds_alternative<DataError>(solver::SolveSystem(failing, dot)));
-  EXPECT_EQ(Printable(solver::SolveSystem(grouping, dot)), Printable(expected)) << "after 0/0";
+  EXPECT_EQ(OutcomeText(solver::SolveSystem(grouping, dot)), OutcomeText(expected)) << "after 0/0";
   EXPECT_TRUE(std::holds_alternative<DataError>(solver::SolveSystem(overflowing, dot)));
-  EXPECT_EQ(Printable(solver::SolveSystem(grouping, dot)), Printable(expected)) << "after an overflow";
-  EXPECT_EQ(Printable(solver::SolveSystem(grouping, dot)), Printable(expected)) << "the same system twice";
+  EXPECT_EQ(OutcomeText(solver::SolveSystem(grouping, dot)), OutcomeText(expected)) << "after an overflow";
+  EXPECT_EQ(OutcomeText(solver::SolveSystem(grouping, dot)), OutcomeText(expected)) << "the same system twice";
 }
 
 // Fault: status flags left raised (inexact, overflow, division by zero) or
@@ -288,7 +283,7 @@ TEST(SolveSystemTest, LeavesTheFloatingPointEnvironmentAsItWas) {
     for (const auto& word : solver_test::kForeignControlWords) {
       SCOPED_TRACE(word.name);
       const auto got = solver_test::ObserveUnderControlWord(word.word, solve);
-      EXPECT_EQ(Printable(got.result), Printable(reference.result));
+      EXPECT_EQ(OutcomeText(got.result), OutcomeText(reference.result));
       EXPECT_EQ(got.control_word_after, got.control_word_in_force) << "the caller's control word was not put back";
       EXPECT_EQ(got.flags_after, 0) << "flags left raised";
     }

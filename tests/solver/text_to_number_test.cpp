@@ -21,7 +21,7 @@ using solver_test::ExtendedBits;
 using solver_test::Printable;
 
 constexpr ExtendedBits Bits(std::uint64_t significand, std::uint16_t sign_exponent) {
-  return {significand, sign_exponent};
+  return solver_test::ExtendedBitsOf(significand, sign_exponent);
 }
 constexpr ExtendedBits kPlusZero = Bits(0, 0x0000);
 constexpr ExtendedBits kMinusZero = Bits(0, 0x8000);
@@ -59,7 +59,7 @@ std::optional<ExtendedBits> Read(const std::string& text, char32_t separator) {
 
 void ExpectReads(const std::vector<ReadCase>& cases) {
   for (const ReadCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.name << ": text \"" << Printable(c.text) << "\", separator U+" << std::hex
+    SCOPED_TRACE(::testing::Message() << c.name << ": text " << Printable(c.text) << ", separator U+" << std::hex
                                       << static_cast<std::uint32_t>(c.separator));
     const std::optional<ExtendedBits> got = Read(c.text, c.separator);
     if (!c.value) {
@@ -358,7 +358,7 @@ TEST(TextToNumberTest, RejectionNamesTheTextUnchanged) {
     SCOPED_TRACE(c.name);
     try {
       solver::TextToNumber(c.text, solver::RegionalNumberSettings{U','});
-      ADD_FAILURE() << "accepted \"" << Printable(c.text) << "\"";
+      ADD_FAILURE() << "accepted " << Printable(c.text);
     } catch (const solver::EConvertError& error) {
       EXPECT_EQ(std::string(error.what()), "'" + c.text + "' is not a valid floating point value");
       const std::runtime_error& base = error;
@@ -379,7 +379,7 @@ TEST(TextToNumberTest, LeavesTheFloatingPointEnvironmentAsItWas) {
   std::vector<std::string> texts(std::begin(kEnvironmentTexts), std::end(kEnvironmentTexts));
   texts.push_back("1" + Repeat('0', 4933));
   for (const std::string& text : texts) {
-    SCOPED_TRACE(::testing::Message() << "text \"" << Printable(text) << "\"");
+    SCOPED_TRACE(::testing::Message() << "text " << Printable(text));
     const auto reference = solver_test::ObserveUnderControlWord(
         solver_test::kDefaultControlWord, [&] { return solver::TryTextToNumber(text, U','); });
     EXPECT_EQ(reference.flags_after, 0) << "flags left raised";

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/locales.h"
+
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -331,6 +335,14 @@ const std::vector<Case>& Cases() {
       {"an overlong comma is not a comma",
        WithD1("1\xc0\xac" "5") + WithD1("1\xe0\x80\xac" "5") + WithD1("1,5"),
        kDataError + kDataError + AnswerX("1,5"), 1, "", {"LC_ALL=ru_RU.UTF-8"}},
+      // Windows editors save UTF-8 with a byte-order mark; it made the first
+      // field a data error.
+      {"a byte-order mark at the very start of the input is skipped", "\xEF\xBB\xBF" + kIdentity + kIdentity,
+       kIdentityAnswer + kIdentityAnswer, 0, ""},
+      {"only one byte-order mark is skipped, and only at the start",
+       "\xEF\xBB\xBF\xEF\xBB\xBF" + kIdentity + "\xEF\xBB\xBF" + kIdentity, kDataError + kDataError, 1, ""},
+      {"a byte-order mark alone is an empty input", "\xEF\xBB\xBF", "", 0, ""},
+      {"the start of a byte-order mark is part of the first field", "\xEF\xBB" + kIdentity, kDataError, 1, ""},
       {"a Russian LC_ALL makes the comma the separator for reading and writing", WithD1("1,5") + WithD1("1.5"),
        AnswerX("1,5") + kDataError, 1, "", {"LC_ALL=ru_RU.UTF-8"}},
       {"a Russian LANG alone gives the comma too", WithD1("-0,125"), AnswerX("-0,125"), 0, "",
@@ -368,6 +380,12 @@ class Solve3Input : public testing::TestWithParam<std::tuple<Case, Feed>> {};
 
 TEST_P(Solve3Input, GivesTheExpectedOutputAndStatus) {
   const auto& [c, feed] = GetParam();
+  std::string missing;
+  for (const std::string& assignment : c.locale_env) {
+    const std::string name = assignment.substr(assignment.find('=') + 1);
+    if (name != "C") missing += test_support::MissingLocales({name.c_str()});
+  }
+  SKIP_OR_FAIL_WITHOUT_LOCALES(missing);
   const Result r = RunSolve3({.args = {}, .locale_env = c.locale_env, .input = c.input, .feed = feed});
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, c.err);
@@ -446,38 +464,68 @@ TEST(Solve3Failures, HelpThatCannotBeWrittenExits2WithOneLine) {
   }
 }
 
+// Bytes waiting in a pipe (either end); -1 when it cannot be asked.
+int Unread(int pipe_end) {
+  int unread = 0;
+  return ioctl(pipe_end, FIONREAD, &unread) == 0 ? unread : -1;
+}
+
+// Polls done() until it is true or ten seconds have passed; its last value.
+// For a state a child process reaches by itself, seen from outside.
+template <class Done>
+bool Eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return done();
+    usleep(1000);
+  }
+  return true;
+}
+
 // Standard input and output in non-blocking mode (shared with a program that
 // set O_NONBLOCK on them): an empty input pipe and a full output pipe are a
 // reason to wait, not an error. The input comes a little at a time and the
-// output is left unread until it is far beyond a pipe's capacity.
+// output is left unread until the pipe is full with the program still
+// running; then everything must arrive.
 TEST(Solve3NonBlocking, EmptyInputAndFullOutputAreWaitedFor) {
   int in[2], out[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
   ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+  const int capacity = fcntl(out[0], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0) << std::strerror(errno);
   const pid_t pid = SpawnSolve3(in[0], out[1]);
   ASSERT_NE(pid, -1);
   close(in[0]);
   close(out[1]);
+  int status = 0;
+  const auto running = [&] { return waitpid(pid, &status, WNOHANG) == 0; };
 
-  constexpr int kSystems = 20000;  // some 400 KB of answers
+  constexpr int kSystems = 20000;  // some 400 KB of answers, far beyond the pipe
   const std::string input = Repeat(kIdentity, kSystems);
-  // First a part of one system, then a pause with the pipe empty; the rest
-  // from a thread, since the program stops reading while its output is full.
+  ASSERT_GT(kIdentityAnswer.size() * kSystems, 4 * static_cast<std::size_t>(capacity));
+  // First a part of one system; once the program has taken it, its next
+  // read finds the pipe empty.
   signal(SIGPIPE, SIG_IGN);  // a program that gave up must fail the test, not kill it
   ASSERT_TRUE(WriteAll(in[1], input.substr(0, 5)));
-  usleep(100000);
+  EXPECT_TRUE(Eventually([&] { return Unread(in[1]) == 0; })) << "the program did not read the first piece";
+  EXPECT_TRUE(running()) << "the program ended at an empty input pipe";
+  // The rest from a thread, since the program stops reading while its
+  // output is full.
   std::thread writer([&] {
     EXPECT_TRUE(WriteAll(in[1], std::string_view(input).substr(5)));
     close(in[1]);
   });
-  usleep(300000);  // the output pipe fills up meanwhile
+  // Full: less room than one atomic write, so the program's next write is
+  // refused; the program must still be there, waiting.
+  EXPECT_TRUE(Eventually([&] { return Unread(out[0]) > capacity - PIPE_BUF || !running(); }));
+  EXPECT_GT(Unread(out[0]), capacity - PIPE_BUF) << "the output pipe never filled";
+  EXPECT_TRUE(running()) << "the program ended at a full output pipe";
   const std::string got = ReadBack(out[0]);
   writer.join();
   close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (running()) waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(got.size(), kIdentityAnswer.size() * kSystems);

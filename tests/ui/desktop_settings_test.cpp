@@ -18,13 +18,19 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "modal_box.h"
+#include "platform/posix/locale_settings.h"
 #include "solver/regional_settings.h"
+#include "support/locales.h"
 #include "ui/Unit1.h"
 #include "ui/desktop_settings.h"
 
@@ -48,19 +54,23 @@ void SetVariable(const char* name, const char* value) {
   }
 }
 
-bool LocaleIsInstalled(const char* name) { return solver::ReadRegionalNumberSettingsOfLocale(name).has_value(); }
+// The separator read with the desktop's setting; '?' when none could be.
+unsigned SeparatorWith(const ui::DesktopRegionalSettings& desktop) {
+  return static_cast<unsigned>(ui::ReadNumberSettings(&desktop).value_or(solver::RegionalNumberSettings{U'?'})
+                                   .decimal_separator);
+}
 
 // The child run of this program for the missing-schema case: prints the
-// locale the desktop's settings give and the separator loaded.
+// locale names the desktop's settings give and the separator read.
 int WithoutSchemaChild() {
   int argc = 1;
   char name[] = "desktop_settings_test";
   char* argv[] = {name, nullptr};
   QCoreApplication application(argc, argv);
   ui::DesktopRegionalSettings desktop;
-  ui::ReloadRegionalSettings();
-  std::printf("%s %u\n", desktop.LocaleName().c_str(),
-              static_cast<unsigned>(solver::CurrentRegionalNumberSettings().decimal_separator));
+  std::string names;
+  for (const std::string& locale : desktop.LocaleNames()) names += locale + ";";
+  std::printf("%s %u\n", names.c_str(), SeparatorWith(desktop));
   return 0;
 }
 
@@ -82,15 +92,21 @@ class DesktopSettingsTest : public QObject {
   QString PlasmaFile() const { return config_ + QStringLiteral("/plasma-localerc"); }
 
   // Writes the GNOME region with the gsettings tool and, when the value
-  // changes, waits until its notice arrived.
-  void SetRegion(const QString& value) {
+  // changes, waits until its notice arrived (at the window's desktop too,
+  // when one is given).
+  void SetRegion(const QString& value, ui::DesktopRegionalSettings* followed = nullptr) {
     QSignalSpy spy(store_watch_.get(), &ui::DesktopRegionalSettings::Changed);
+    std::optional<QSignalSpy> followed_spy;
+    if (followed != nullptr) followed_spy.emplace(followed, &ui::DesktopRegionalSettings::Changed);
     QProcess gsettings;
     gsettings.start(QStringLiteral("gsettings"),
                     {QStringLiteral("set"), QStringLiteral("org.gnome.system.locale"), QStringLiteral("region"), value});
     QVERIFY2(gsettings.waitForFinished(10000), "gsettings did not run (install libglib2.0-bin)");
     QVERIFY2(gsettings.exitCode() == 0, gsettings.readAllStandardError().constData());
-    if (value != region_) QTRY_VERIFY2(spy.count() > 0, "the store's change notice did not arrive");
+    if (value != region_) {
+      QTRY_VERIFY2(spy.count() > 0, "the store's change notice did not arrive");
+      if (followed_spy) QTRY_VERIFY2(followed_spy->count() > 0, "the window's desktop saw no change notice");
+    }
     region_ = value;
   }
 
@@ -124,10 +140,11 @@ class DesktopSettingsTest : public QObject {
     return visit.seen ? QStringLiteral("data error") : form.Label5->text();
   }
 
-  // A running window with kOneThird in its fields.
-  static std::unique_ptr<TForm1> ShowWindow() {
+  // A running window with kOneThird in its fields, following the desktop.
+  static std::unique_ptr<TForm1> ShowWindow(ui::DesktopRegionalSettings& desktop) {
     auto form = std::make_unique<TForm1>();
     Form1 = form.get();
+    form->FollowDesktopSettings(&desktop);
     for (std::size_t i = 0; i < kOneThird.size(); ++i) form->Fields[i]->setText(QString::fromUtf8(kOneThird[i]));
     form->show();
     return form;
@@ -143,9 +160,7 @@ class DesktopSettingsTest : public QObject {
  private slots:
   void initTestCase() {
     uitest::SilenceOffscreenSizeHintWarnings();
-    for (const char* name : {kRussian, kGerman}) {
-      if (!LocaleIsInstalled(name)) QFAIL(qPrintable(QStringLiteral("the locale %1 is not generated").arg(name)));
-    }
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian, kGerman}));
     QProcess probe;
     probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QStringLiteral("org.gnome.system.locale")});
     QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0,
@@ -164,16 +179,15 @@ class DesktopSettingsTest : public QObject {
     SetEnvironment(nullptr, nullptr, "C.UTF-8", "GNOME");
     SetRegion(QStringLiteral("C.UTF-8"));
     ui::DesktopRegionalSettings desktop;
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
 
-    SetRegion(QString::fromLatin1(kRussian));
+    SetRegion(QString::fromLatin1(kRussian), &desktop);
     QCOMPARE(form->Label5->text(), kPointAnswer);  // the answer shown stays as it was
     QCOMPARE(Press(*form), kCommaAnswer);
 
     // Back to the session's own: LANG.
-    SetRegion(QString());
+    SetRegion(QString(), &desktop);
     QCOMPARE(Press(*form), kPointAnswer);
   }
 
@@ -184,8 +198,7 @@ class DesktopSettingsTest : public QObject {
     SetRegion(QString());
     ReplacePlasmaFile("[Formats]\nLANG=C.UTF-8\n");
     ui::DesktopRegionalSettings desktop;
-    ui::ReloadRegionalSettings();
-    const auto form = ShowWindow();
+    const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
 
     AwaitNotice(desktop, [&] { ReplacePlasmaFile("[Formats]\nLANG=C.UTF-8\nLC_NUMERIC=ru_RU.UTF-8\n"); });
@@ -210,11 +223,64 @@ class DesktopSettingsTest : public QObject {
     QCOMPARE(Press(*form), kPointAnswer);
   }
 
+  // What a hostile or broken setup puts in the file's place while the window
+  // runs is passed over like a missing file, and the watch goes on.
+  void plasmaFileReplacedByNoFile() {
+    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
+    SetRegion(QString());
+    ReplacePlasmaFile("[Formats]\nLANG=ru_RU.UTF-8\n");
+    ui::DesktopRegionalSettings desktop;
+    const auto form = ShowWindow(desktop);
+    QCOMPARE(Press(*form), kCommaAnswer);
+
+    const QByteArray path = QFile::encodeName(PlasmaFile());
+    const QByteArray spare = path + ".new";
+    // A FIFO renamed over the file: reading it would wait for a writer.
+    AwaitNotice(desktop, [&] {
+      QCOMPARE(mkfifo(spare.constData(), 0600), 0);
+      QCOMPARE(std::rename(spare.constData(), path.constData()), 0);
+    });
+    QCOMPARE(Press(*form), kPointAnswer);
+    // A link to a device, then a regular file again.
+    AwaitNotice(desktop, [&] {
+      QCOMPARE(symlink("/dev/zero", spare.constData()), 0);
+      QCOMPARE(std::rename(spare.constData(), path.constData()), 0);
+    });
+    QCOMPARE(Press(*form), kPointAnswer);
+    AwaitNotice(desktop, [&] { ReplacePlasmaFile("[Formats]\nLANG=de_DE.UTF-8\n"); });
+    QCOMPARE(Press(*form), kCommaAnswer);
+  }
+
+  // A configuration folder that does not exist at start, two levels deep:
+  // its formats file is followed once it is made.
+  void plasmaFolderMadeAfterStart() {
+    const QString late = config_ + QStringLiteral("/late");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(late + QStringLiteral("/config")));
+    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
+    ui::DesktopRegionalSettings desktop;
+    qputenv("XDG_CONFIG_HOME", saved);
+    const auto form = ShowWindow(desktop);
+    QCOMPARE(Press(*form), kPointAnswer);
+
+    AwaitNotice(desktop, [&] { QVERIFY(QDir().mkdir(late)); });
+    AwaitNotice(desktop, [&] {
+      QVERIFY(QDir().mkdir(late + QStringLiteral("/config")));
+      QFile file(late + QStringLiteral("/config/plasma-localerc"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[Formats]\nLC_NUMERIC=ru_RU.UTF-8\n");
+    });
+    // The file may have been seen while it was still empty; its own watch
+    // then brings the write.
+    QTRY_COMPARE(Press(*form), kCommaAnswer);
+    QVERIFY(QDir(late).removeRecursively());
+  }
+
   // The order of the sources, and unusable settings falling through.
   void sourcesInOrder_data() {
     QTest::addColumn<QByteArray>("session");  // XDG_CURRENT_DESKTOP
     QTest::addColumn<QString>("region");      // GNOME's, "" for none
-    QTest::addColumn<QByteArray>("plasma");   // the formats file, "-" for none, "/" for a folder in its place
+    QTest::addColumn<QByteArray>("plasma");   // the formats file, "-" for none, "/" for a folder, "|" for a FIFO in its place
     QTest::addColumn<QByteArray>("lcAll");    // "-" unset
     QTest::addColumn<QByteArray>("lcNumeric");
     QTest::addColumn<QByteArray>("lang");
@@ -249,6 +315,8 @@ class DesktopSettingsTest : public QObject {
     QTest::newRow("Plasma: a value with a path")           << QByteArray("KDE") << "" << QByteArray("[Formats]\nLANG=/usr/lib/locale/C.utf8\n") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
     QTest::newRow("Plasma: an oversized file is ignored")  << QByteArray("KDE") << "" << QByteArray("[Formats]\nLANG=ru_RU.UTF-8\n") + QByteArray(70000, '#') << QByteArray("-") << QByteArray("-") << QByteArray("C") << ".";
     QTest::newRow("Plasma: a folder in the file's place")  << QByteArray("KDE") << "" << QByteArray("/") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
+    // Opening a FIFO for reading waits for a writer: the window hung for good.
+    QTest::newRow("Plasma: a FIFO in the file's place")    << QByteArray("KDE") << "" << QByteArray("|") << QByteArray("-") << QByteArray(kRussian) << QByteArray("C") << ",";
     // clang-format on
   }
 
@@ -265,15 +333,14 @@ class DesktopSettingsTest : public QObject {
     SetRegion(region);
     if (plasma == "/") {
       QVERIFY(QDir().mkdir(PlasmaFile()));
+    } else if (plasma == "|") {
+      QCOMPARE(mkfifo(QFile::encodeName(PlasmaFile()).constData(), 0600), 0);
     } else if (plasma != "-") {
       ReplacePlasmaFile(plasma);
     }
     SetEnvironment(variable(lcAll), variable(lcNumeric), variable(lang), variable(session));
     const ui::DesktopRegionalSettings desktop;
-    solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'?'});
-    ui::ReloadRegionalSettings();
-    QCOMPARE(QString(QChar(static_cast<char16_t>(solver::CurrentRegionalNumberSettings().decimal_separator))),
-             separator);
+    QCOMPARE(QString(QChar(static_cast<char16_t>(SeparatorWith(desktop)))), separator);
   }
 
   // Without the GNOME schema the environment counts, quietly: a child run

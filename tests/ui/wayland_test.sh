@@ -2,7 +2,7 @@
 # The platform choice on a Wayland session, with a headless Weston as the
 # compositor and a private Xvfb as its XWayland stand-in:
 # - WAYLAND_DISPLAY and DISPLAY both set, as on a desktop's Wayland session:
-#   the window is on the X server at its designed place (309, 260), and the
+#   the window is on the X server at its designed place, and the
 #   program speaks no Wayland at all;
 # - only WAYLAND_DISPLAY: the program starts on Wayland, its window is mapped
 #   (the client's protocol log shows a buffer attached and committed after
@@ -14,12 +14,12 @@
 set -euo pipefail
 program=$1
 
-for tool in weston Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (install weston, xvfb, xdotool)" >&2; exit 1; }
-done
-
 # shellcheck source=../../scripts/private-xvfb.sh
 source "$(dirname "$0")/../../scripts/private-xvfb.sh"
+if ! missing=$(missing_commands weston Xvfb xdotool); then
+  echo "FAIL: $missing missing (install weston, xvfb, xdotool)" >&2
+  exit 1
+fi
 work=$(mktemp -d)
 xvfb_pid=
 weston_pid=
@@ -80,10 +80,10 @@ wait_mapped_on_wayland() {
 
 # ---- both displays: X wins
 start_program "$work/both.log"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
-  fail "no window on the X server with WAYLAND_DISPLAY and DISPLAY set: $(grep -v '^\[' "$work/both.log" | head -n 5)"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[[ "$X,$Y" == "309,260" ]] || fail "with both displays the window is at $X,$Y, expected 309,260"
+await_program_window "$program_pid" "$work/both.log" 2>"$work/wait.log" ||
+  fail "no window on the X server with WAYLAND_DISPLAY and DISPLAY set: $(grep -v '^\[' "$work/wait.log" | head -n 5)"
+eval "$("${FORM_VALUES:?FORM_VALUES must name the form_values program}")"  # the designed place
+[[ "$X,$Y" == "$FORM_X,$FORM_Y" ]] || fail "with both displays the window is at $X,$Y, expected $FORM_X,$FORM_Y"
 stop_program
 if grep -q '^\[' "$work/both.log"; then fail "with both displays the program spoke Wayland too"; fi
 echo "ok: with WAYLAND_DISPLAY and DISPLAY the window is on X at $X,$Y"
@@ -101,7 +101,7 @@ echo "ok: with only WAYLAND_DISPLAY the window is mapped on Wayland, nothing pri
 export DISPLAY=$x_display XDG_SESSION_TYPE=wayland
 QT_QPA_PLATFORM=wayland start_program "$work/chosen.log"
 wait_mapped_on_wayland "$work/chosen.log"
-[[ -z $(xdotool search --onlyvisible --name '^Система уравнений$' 2>/dev/null) ]] ||
+[[ -z $(program_windows) ]] ||
   fail "with QT_QPA_PLATFORM=wayland a window appeared on the X server"
 stop_program
 echo "ok: QT_QPA_PLATFORM=wayland keeps the program on Wayland with DISPLAY set"

@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,6 +17,7 @@
 
 #include "modal_box.h"
 #include "ui/Unit1.h"
+#include "ui/controls.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -36,6 +39,10 @@ constexpr Texts kAllZero = {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0
 // slack, not growth per click (10,000 clicks leaking even 100 bytes each
 // would be 1 MB).
 constexpr long kToleranceKiB = 512;
+
+// What a field may keep beyond its text after large edits: a bounded undo
+// history and allocator slack.
+constexpr long kPasteToleranceKiB = 8 * 1024;
 
 long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -98,6 +105,58 @@ class WindowMemoryTest : public QObject {
           after_solves, after_boxes);
     QVERIFY2(after_solves - start <= kToleranceKiB, "the solves made the resident set grow");
     QVERIFY2(after_boxes - after_solves <= kToleranceKiB, "the message boxes made the resident set grow");
+    Form1 = nullptr;
+  }
+
+  // A field's memory follows its text, not its history: eight pastes of
+  // five million characters over the whole text (Ctrl+A, Ctrl+V) cost what
+  // one costs, and clearing the field gives it back. QLineEdit's undo
+  // history kept one record per character inserted and removed, about
+  // 155 MiB a paste, for good.
+  void largePastesKeepMemoryBoundByTheText() {
+#ifdef UI_TEST_UNDER_ASAN
+    QSKIP("AddressSanitizer keeps freed memory in quarantine, so the resident set grows by design");
+#endif
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ui::CoefficientField* field = form.Fields[3];
+    field->setFocus();
+    // 4,999,999 leading zeros and a 2: the solve below sees the whole text.
+    QString text(5000000, u'0');
+    text.back() = u'2';
+    QGuiApplication::clipboard()->setText(text);
+    text.clear();
+    auto paste = [field] {
+      QTest::keySequence(field, QKeySequence::SelectAll);
+      QTest::keySequence(field, QKeySequence::Paste);
+    };
+    auto clear = [field] {
+      QTest::keySequence(field, QKeySequence::SelectAll);
+      QTest::keyClick(field, Qt::Key_Delete);
+    };
+    // The first large text leaves some megabytes of caches behind for good.
+    paste();
+    clear();
+    const long start = ResidentKiB();
+    paste();
+    const long one = ResidentKiB();
+    QString seen;
+    for (int i = 1; i < 8; ++i) {
+      paste();
+      seen += QStringLiteral(" %1").arg(ResidentKiB() / 1024);
+    }
+    const long eight = ResidentKiB();
+    QCOMPARE(field->text().size(), 5000000);
+    clear();
+    QVERIFY(field->text().isEmpty());
+    const long cleared = ResidentKiB();
+
+    qInfo("resident: %ld MiB before, %ld MiB after one paste, then%s MiB; %ld MiB cleared", start / 1024, one / 1024,
+          qPrintable(seen), cleared / 1024);
+    QVERIFY2(eight - one <= kPasteToleranceKiB, "more pastes of the same text made the resident set grow");
+    QVERIFY2(cleared - start <= kPasteToleranceKiB, "the cleared field kept the memory of its pastes");
     Form1 = nullptr;
   }
 };

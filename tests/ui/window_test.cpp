@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -31,7 +35,9 @@
 #include <locale.h>
 #include <utility>
 
+#include "form/form.h"
 #include "modal_box.h"
+#include "support/locales.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
 #include "ui/layout_font.h"
@@ -53,7 +59,15 @@ const QString kIdentityAnswer = QString::fromUtf8("Ответ:\rx=1\ry=2\rz=3");
 const QString kOneThirdAnswer = QString::fromUtf8("Ответ:\rx=0.333333333333333\ry=1\rz=1");
 const QString kCommaAnswer = QString::fromUtf8("Ответ:\rx=1,5\ry=2\rz=3");
 
-constexpr QRgb kSkyBlue = qRgb(0xA6, 0xCA, 0xF0);
+constexpr QRgb kSkyBlue = qRgb(form::kSkyBlue.red, form::kSkyBlue.green, form::kSkyBlue.blue);
+const QSize kClientSize(form::kWindow.client_size.width, form::kWindow.client_size.height);
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QRect RectOf(std::string_view name) {
+  const form::Rect& r = form::kControls[form::IndexOf(name)].rect;
+  return QRect(r.left, r.top, r.width, r.height);
+}
 
 void Fill(TForm1* form, const Texts& texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) form->Fields[i]->setText(QString::fromUtf8(texts[i]));
@@ -165,39 +179,19 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("italic");
     QTest::addColumn<bool>("redText");
 
-    const QString operators = QStringLiteral("x+            y+            z=");
-    QTest::newRow("the heading wraps in bold italic into two lines at 8,8")
-        << "Label1" << "ui::WrappingLabel" << QRect(8, 8, 251, 26) << 0
-        << QString::fromUtf8("Программа позволяет решить систему 3-х уравнений с 3-мя неизвестными:") << 11 << true
-        << true << false;
-    QTest::newRow("the first row's operators lie at 72,56") << "Label2" << "ui::WrappingLabel" << QRect(72, 56, 113, 13) << 2
-                                                           << operators << 11 << false << false << false;
-    QTest::newRow("the second row's operators lie at 72,104") << "Label3" << "ui::WrappingLabel" << QRect(72, 104, 113, 13)
-                                                             << 2 << operators << 11 << false << false << false;
-    QTest::newRow("the third row's operators lie at 72,147") << "Label4" << "ui::WrappingLabel" << QRect(72, 147, 113, 13)
-                                                            << 2 << operators << 11 << false << false << false;
-    const int lefts[4] = {40, 96, 144, 191};
-    const int tops[3] = {53, 101, 144};
-    for (int row = 0; row < 3; ++row) {
-      for (int column = 0; column < 4; ++column) {
-        const int number = row * 4 + column + 1;
-        const QByteArray title = QStringLiteral("Edit%1 for %2%3 lies at %4,%5")
-                                     .arg(number)
-                                     .arg(QLatin1Char("abcd"[column]))
-                                     .arg(row + 1)
-                                     .arg(lefts[column])
-                                     .arg(tops[row])
-                                     .toUtf8();
-        QTest::newRow(title.constData()) << QStringLiteral("Edit%1").arg(number) << "ui::CoefficientField"
-                                         << QRect(lefts[column], tops[row], 26, 21) << 0 << QString() << 11 << false
-                                         << false << false;
-      }
+    // Every control as the window's description gives it.
+    for (const form::Control& control : form::kControls) {
+      const form::Font& font = form::FontOf(control.font);
+      const char* class_name = control.kind == form::Kind::kLabel   ? "ui::WrappingLabel"
+                               : control.kind == form::Kind::kField ? "ui::CoefficientField"
+                                                                    : "ui::SolveButton";
+      const form::Rect& r = control.rect;
+      const QByteArray title = QStringLiteral("%1 lies at %2,%3").arg(Utf8(control.name)).arg(r.left).arg(r.top).toUtf8();
+      QTest::newRow(title.constData()) << Utf8(control.name) << class_name << QRect(r.left, r.top, r.width, r.height)
+                                       << (control.sizing == form::Sizing::kWidthAndHeight && !control.text.empty() ? 2 : 0)
+                                       << Utf8(control.text) << font.character_height << font.bold << font.italic
+                                       << (control.text_colour == form::kRed);
     }
-    QTest::newRow("the answer label starts empty and one blank wide at 16,184")
-        << "Label5" << "ui::WrappingLabel" << QRect(16, 184, 4, 16) << 0 << QString() << 13 << true << false << true;
-    QTest::newRow("the button spans the grid at 40,296") << "Button1" << "ui::SolveButton" << QRect(40, 296, 177, 41) << 0
-                                                        << QString::fromUtf8("Вычислить") << 11 << false << false
-                                                        << false;
   }
 
   void controls() {
@@ -230,38 +224,45 @@ class WindowTest : public QObject {
     QCOMPARE(control->palette().color(control->foregroundRole()) == QColor(Qt::red), redText);
   }
 
-  void membersAreTheNamedControlsInDeclaredOrder() {
+  // The members are the named controls, in the form's order; what that
+  // order decides is the keyboard's: Tab walks the fields and the button in
+  // it and comes round to Edit1. Every label lies under every field and the
+  // button, so that where they overlap the field hides the label.
+  void membersAreTheNamedControlsInTheFormsOrder() {
     struct Member {
       const char* name;
       QWidget* control;
-      const void* address;  // of the member itself
     };
     const Member members[] = {
-        {"Label1", form_->Label1, &form_->Label1},
-        {"Label2", form_->Label2, &form_->Label2},
-        {"Edit1", form_->Edit1, &form_->Edit1},
-        {"Edit2", form_->Edit2, &form_->Edit2},
-        {"Edit3", form_->Edit3, &form_->Edit3},
-        {"Edit4", form_->Edit4, &form_->Edit4},
-        {"Label3", form_->Label3, &form_->Label3},
-        {"Edit5", form_->Edit5, &form_->Edit5},
-        {"Edit6", form_->Edit6, &form_->Edit6},
-        {"Edit7", form_->Edit7, &form_->Edit7},
-        {"Edit8", form_->Edit8, &form_->Edit8},
-        {"Label4", form_->Label4, &form_->Label4},
-        {"Edit9", form_->Edit9, &form_->Edit9},
-        {"Edit10", form_->Edit10, &form_->Edit10},
-        {"Edit11", form_->Edit11, &form_->Edit11},
-        {"Edit12", form_->Edit12, &form_->Edit12},
-        {"Label5", form_->Label5, &form_->Label5},
-        {"Button1", form_->Button1, &form_->Button1},
+        {"Label1", form_->Label1}, {"Label2", form_->Label2}, {"Edit1", form_->Edit1},   {"Edit2", form_->Edit2},
+        {"Edit3", form_->Edit3},   {"Edit4", form_->Edit4},   {"Label3", form_->Label3}, {"Edit5", form_->Edit5},
+        {"Edit6", form_->Edit6},   {"Edit7", form_->Edit7},   {"Edit8", form_->Edit8},   {"Label4", form_->Label4},
+        {"Edit9", form_->Edit9},   {"Edit10", form_->Edit10}, {"Edit11", form_->Edit11}, {"Edit12", form_->Edit12},
+        {"Label5", form_->Label5}, {"Button1", form_->Button1},
     };
-    const void* previous = nullptr;
+    QStringList focusable;
+    int highest_label = -1;
+    int lowest_other = form_->children().size();
     for (const Member& member : members) {
       QCOMPARE(Control(QLatin1String(member.name)), member.control);
-      QVERIFY2(std::less<const void*>()(previous, member.address), member.name);  // declared after the one before
-      previous = member.address;
+      const int stacked = form_->children().indexOf(member.control);
+      QVERIFY2(stacked >= 0, member.name);
+      if (QLatin1String(member.name).startsWith(QLatin1String("Label"))) {
+        highest_label = std::max(highest_label, static_cast<int>(stacked));
+      } else {
+        lowest_other = std::min(lowest_other, static_cast<int>(stacked));
+        focusable << QLatin1String(member.name);
+      }
     }
+    QVERIFY2(highest_label < lowest_other, "a label lies over a field or the button");
+
+    FocusByTab(form_->Edit1);
+    QStringList walked;
+    for (qsizetype i = 0; i < focusable.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, focusable.mid(1) << focusable.first());
     const char* coefficients[] = {"a1", "b1", "c1", "d1", "a2", "b2", "c2", "d2", "a3", "b3", "c3", "d3"};
     for (std::size_t i = 0; i < form_->Fields.size(); ++i) {
       QCOMPARE(form_->Fields[i], Control(QStringLiteral("Edit%1").arg(i + 1)));
@@ -273,9 +274,9 @@ class WindowTest : public QObject {
   }
 
   void window() {
-    QCOMPARE(form_->windowTitle(), QString::fromUtf8("Система уравнений"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8("Система уравнений"));
-    QCOMPARE(form_->size(), QSize(270, 345));  // the client area
+    QCOMPARE(form_->windowTitle(), Utf8(form::kWindow.title));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), Utf8(form::kWindow.title));
+    QCOMPARE(form_->size(), kClientSize);  // the client area
     QCOMPARE(form_->palette().color(QPalette::Window), QColor(kSkyBlue));
     QVERIFY(form_->autoFillBackground());
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
@@ -301,7 +302,7 @@ class WindowTest : public QObject {
     QList<QRect> before;
     const QList<QWidget*> controls = form_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* control : controls) before << control->geometry();
-    for (const QSize size : {QSize(120, 90), QSize(900, 700), QSize(270, 345)}) {
+    for (const QSize size : {QSize(120, 90), QSize(900, 700), kClientSize}) {
       form_->resize(size);
       QCoreApplication::processEvents();
       for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
@@ -338,8 +339,9 @@ class WindowTest : public QObject {
     auto device = [ratio](const QRect& rect) { return QRect(rect.topLeft() * ratio, rect.size() * ratio); };
     auto at = [&shot, ratio](QPoint point) { return shot.pixel(point * ratio); };
     QCOMPARE(at(QPoint(4, 330)), kSkyBlue);                 // the window's background
-    QCOMPARE(QColor(at(QPoint(53, 63))), QColor(Qt::white));  // inside Edit1
-    QVERIFY(qGray(at(QPoint(40, 53))) < qGray(at(QPoint(53, 63))));  // its sunken border
+    const QRect edit1 = RectOf("Edit1");
+    QCOMPARE(QColor(at(edit1.center())), QColor(Qt::white));  // inside Edit1
+    QVERIFY(qGray(at(edit1.topLeft())) < qGray(at(edit1.center())));  // its sunken border
     const QRect red = RedPixels(shot, device(form_->Label5->geometry()));
     QVERIFY2(red.width() > 10 * ratio && red.height() > 40 * ratio, "the answer is drawn in red, in four lines");
     QVERIFY(RedPixels(shot, QRect(QPoint(0, 0), shot.size()).adjusted(0, 0, -1, -1)) == red);
@@ -354,14 +356,17 @@ class WindowTest : public QObject {
     Fill(form_, kIdentity);
     QVERIFY(!Solve().seen);
     const QImage shot = form_->grab().toImage();
-    QCOMPARE(shot.size(), QSize(270, 345) * factor);
+    QCOMPARE(shot.size(), kClientSize * factor);
     const QRect red = RedPixels(shot, QRect(QPoint(0, 0), shot.size()).adjusted(0, 0, -1, -1));
-    QVERIFY2(red.left() >= 16 * factor && red.left() <= 18 * factor, "the answer starts at the label's left edge");
+    const int answer_left = RectOf("Label5").left();
+    QVERIFY2(red.left() >= answer_left * factor && red.left() <= (answer_left + 2) * factor,
+             "the answer starts at the label's left edge");
     QVERIFY2(red.height() >= 52 * factor && red.height() <= 64 * factor,
              qPrintable(QStringLiteral("four lines of the answer font, %1 device pixels high").arg(red.height())));
     // Exact at a factor of 1; at 2, an odd coordinate cannot be reached exactly.
     const QPointF device_position = QPointF(form_->frameGeometry().topLeft()) * factor;
-    QVERIFY2(qAbs(device_position.x() - 309) <= factor / 2 && qAbs(device_position.y() - 260) <= factor / 2,
+    const form::Point designed = form::kWindow.designed_position;
+    QVERIFY2(qAbs(device_position.x() - designed.x) <= factor / 2 && qAbs(device_position.y() - designed.y) <= factor / 2,
              qPrintable(QStringLiteral("at %1,%2 on the screen").arg(device_position.x()).arg(device_position.y())));
   }
 
@@ -433,7 +438,10 @@ class WindowTest : public QObject {
         }
       }
       QCOMPARE(groups.size(), 3);
-      const int gaps[3][2] = {{66, 96}, {122, 144}, {170, 191}};
+      // Between the a- and b-, b- and c-, c- and d-fields of the first row.
+      const int gaps[3][2] = {{RectOf("Edit1").right() + 1, RectOf("Edit2").left()},
+                              {RectOf("Edit2").right() + 1, RectOf("Edit3").left()},
+                              {RectOf("Edit3").right() + 1, RectOf("Edit4").left()}};
       for (int g = 0; g < 3; ++g) {
         const qreal left = label->x() + groups[g].first / ratio;
         const qreal right = label->x() + (groups[g].second + 1) / ratio;
@@ -597,7 +605,8 @@ class WindowTest : public QObject {
 
   // A pasted or dropped text keeps what stands before its first line break;
   // before, the break stayed in the text, shown as a blank, and the field
-  // read as a data error with nothing on screen to say why.
+  // read as a data error with nothing on screen to say why. The rows are the
+  // page's too (its browser test reads the same file).
   void pastedOrDroppedLineBreaks_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("selection_start");  // the caret when selection_length is 0
@@ -606,16 +615,18 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("drop");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
-    QTest::newRow("a cell copied from a spreadsheet") << "" << 0 << 0 << "2.5\n" << false << "2.5" << 3;
-    QTest::newRow("two lines keep the first") << "" << 0 << 0 << "1\n2" << false << "1" << 1;
-    QTest::newRow("CR LF") << "" << 0 << 0 << "3\r\n4" << false << "3" << 1;
-    QTest::newRow("a lone CR") << "" << 0 << 0 << "5\r6" << false << "5" << 1;
-    QTest::newRow("a break first inserts nothing") << "12" << 1 << 0 << "\n7" << false << "12" << 1;
-    QTest::newRow("into the middle, the text after the caret stays") << "abcd" << 2 << 0 << "8\n9" << false
-                                                                          << "ab8cd" << 3;
-    QTest::newRow("over a selection") << "abcd" << 1 << 2 << "9\r\n" << false << "a9d" << 2;
-    QTest::newRow("without a break nothing changes") << "x" << 1 << 0 << " 1 2 " << false << "x 1 2 " << 6;
-    QTest::newRow("dropped") << "" << 0 << 0 << "-4\n5" << true << "-4" << 2;
+    QFile file(QStringLiteral(FIELD_PASTE_CASES));
+    QVERIFY2(file.open(QIODevice::ReadOnly), FIELD_PASTE_CASES);
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
+    QVERIFY(!cases.isEmpty());
+    for (const QJsonValue& value : cases) {
+      const QJsonObject c = value.toObject();
+      QTest::newRow(c[QStringLiteral("name")].toString().toUtf8().constData())
+          << c[QStringLiteral("before")].toString() << c[QStringLiteral("selection_start")].toInt()
+          << c[QStringLiteral("selection_length")].toInt() << c[QStringLiteral("inserted")].toString()
+          << c[QStringLiteral("drop")].toBool() << c[QStringLiteral("after")].toString()
+          << c[QStringLiteral("caret")].toInt();
+    }
   }
 
   void pastedOrDroppedLineBreaks() {
@@ -650,6 +661,129 @@ class WindowTest : public QObject {
     }
     QCOMPARE(field->text(), after);
     QCOMPARE(field->cursorPosition(), caret);
+  }
+
+  // Undo keeps the edits it can afford: a paste of a few characters is
+  // taken back; one past the bound is made without undo records, by the
+  // keys, the context menu or a drop alike, and gives the same text.
+  void undoBoundForLargeEdits_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    for (const char* way : {"keys", "menu", "drop"}) {
+      QTest::addRow("%s, a few characters", way) << QString::fromLatin1(way) << 5 << true;
+      QTest::addRow("%s, past the bound", way) << QString::fromLatin1(way) << large << false;
+    }
+  }
+
+  void undoBoundForLargeEdits() {
+    QFETCH(QString, way);
+    QFETCH(int, length);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    field->setText(QStringLiteral("12"));
+    FocusByTab(field);
+    field->setCursorPosition(1);
+    // A typed character first: the undo takes back the insertion alone.
+    QTest::keyClick(field, Qt::Key_3);
+    const QString inserted(length, u'7');
+    QString expected = QStringLiteral("13") + inserted + QStringLiteral("2");
+    if (way == QLatin1String("drop")) {
+      QMimeData data;
+      data.setText(inserted);
+      const QPoint at(1, field->height() / 2);  // before the text
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &move);
+      QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(field, &event);
+      expected = inserted + QStringLiteral("132");
+    } else {
+      QGuiApplication::clipboard()->setText(inserted);
+      if (way == QLatin1String("keys")) {
+        QTest::keySequence(field, QKeySequence::Paste);
+      } else {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(field, &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+          if (action->text().startsWith(QLatin1String("&Paste"))) paste = action;
+        }
+        QVERIFY2(paste != nullptr, "the menu has no paste action");
+        paste->trigger();
+        menu->close();
+      }
+    }
+    QCOMPARE(field->text(), expected);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), QStringLiteral("132"));
+    }
+  }
+
+  // Removing a selection keeps a record per character removed: the keys
+  // that remove one follow the same bound.
+  void undoBoundForLargeRemovals_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("undoable");
+    const int large = static_cast<int>(ui::CoefficientField::kUndoLimit) + 1;
+    const struct {
+      const char* name;
+      QKeySequence keys;
+      const char* after;
+    } ways[] = {
+        {"Delete", QKeySequence(Qt::Key_Delete), ""},
+        {"Backspace", QKeySequence(Qt::Key_Backspace), ""},
+        {"a typed digit", QKeySequence(Qt::Key_5), "5"},
+        {"Cut", QKeySequence(QKeySequence::Cut), ""},
+    };
+    for (const auto& way : ways) {
+      QTest::addRow("%s over a few characters", way.name) << way.keys << 5 << way.after << true;
+      QTest::addRow("%s over a selection past the bound", way.name) << way.keys << large << way.after << false;
+    }
+  }
+
+  void undoBoundForLargeRemovals() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, length);
+    QFETCH(QString, after);
+    QFETCH(bool, undoable);
+    ui::CoefficientField* field = form_->Edit4;
+    const QString before(length, u'7');
+    field->setText(before);
+    FocusByTab(field);  // selects the whole text
+    QTest::keySequence(field, keys);
+    QCOMPARE(field->text(), after);
+    QCOMPARE(field->isUndoAvailable(), undoable);
+    if (undoable) {
+      field->undo();
+      QCOMPARE(field->text(), before);
+    }
+  }
+
+  // The bound counts what the edits kept since the history was emptied:
+  // small pastes add up until one would pass it.
+  void undoBoundAddsUpSmallEdits() {
+    ui::CoefficientField* field = form_->Edit4;
+    field->clear();
+    FocusByTab(field);
+    QGuiApplication::clipboard()->setText(QString(1000, u'1'));
+    const int fitting = static_cast<int>(ui::CoefficientField::kUndoLimit / 1000);
+    for (int i = 0; i < fitting; ++i) QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(field->isUndoAvailable());
+    QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(!field->isUndoAvailable());
+    QCOMPARE(field->text().size(), (fitting + 1) * 1000);
+    // And start again after it.
+    QTest::keySequence(field, QKeySequence::Paste);
+    QVERIFY(field->isUndoAvailable());
   }
 
   void pastedNumberWithLineBreakSolves() {
@@ -720,7 +854,9 @@ class WindowTest : public QObject {
     QCOMPARE(label->text(), kIdentityAnswer);  // stored with its carriage returns
     QCOMPARE(label->Lines(), (QStringList{QString::fromUtf8("Ответ:"), "x=1", "y=2", "z=3"}));
     const QRect narrow = label->geometry();
-    QCOMPARE(narrow, QRect(16, 184, metrics.horizontalAdvance(QString::fromUtf8("Ответ:")), 64));
+    const QPoint corner = RectOf("Label5").topLeft();
+    const int four_lines = 4 * form::kAnswerFont.cell_height;
+    QCOMPARE(narrow, QRect(corner, QSize(metrics.horizontalAdvance(QString::fromUtf8("Ответ:")), four_lines)));
 
     Fill(form_, kAllZero);
     QVERIFY(Solve().seen);
@@ -730,7 +866,7 @@ class WindowTest : public QObject {
     Fill(form_, kOneThird);
     QVERIFY(!Solve().seen);
     QCOMPARE(label->text(), kOneThirdAnswer);
-    QCOMPARE(label->geometry(), QRect(16, 184, metrics.horizontalAdvance("x=0.333333333333333"), 64));
+    QCOMPARE(label->geometry(), QRect(corner, QSize(metrics.horizontalAdvance("x=0.333333333333333"), four_lines)));
 
     Fill(form_, kIdentity);
     QVERIFY(!Solve().seen);
@@ -788,7 +924,7 @@ class WindowTest : public QObject {
                               [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     QVERIFY(visit.seen);
     QVERIFY(form_->Label5->text().isEmpty());
-    QCOMPARE(form_->Label5->size(), QSize(4, 16));
+    QCOMPARE(form_->Label5->size(), RectOf("Label5").size());
     QCOMPARE(form_->Edit1->text(), QString());
   }
 
@@ -849,13 +985,13 @@ class WindowTest : public QObject {
         });
     QVERIFY(visit.seen);
     QVERIFY(visit.closed_by_action);
-    QCOMPARE(title, QString::fromUtf8("Система уравнений"));
-    QCOMPARE(text, QString::fromUtf8("Ошибка данных!!!! "));
+    QCOMPARE(title, Utf8(form::kDataErrorBox.caption));
+    QCOMPARE(text, Utf8(form::kDataErrorBox.text));
     QCOMPARE(icon, QMessageBox::NoIcon);
     QVERIFY(icon_pixmap_null);
     QVERIFY2(window_icon_blank, "no icon in the title bar");
     QCOMPARE(button_count, 1);
-    QCOMPARE(button_text, QStringLiteral("OK"));
+    QCOMPARE(button_text, Utf8(form::kDataErrorBox.button));
     QVERIFY(default_and_escape);
     QVERIFY(button_has_focus);
     QVERIFY2(button_plain, "the button shows an icon");
@@ -925,9 +1061,7 @@ class WindowTest : public QObject {
 
   void settingsChangeReloadsSeparator() {
     QFETCH(bool, toApplication);
-    locale_t russian = newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", nullptr);
-    if (russian == nullptr) QFAIL("the locale ru_RU.UTF-8 is not generated (scripts/install-deps.sh does it)");
-    freelocale(russian);
+    QSKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({"ru_RU.UTF-8"}));
 
     const QByteArray saved = qgetenv("LC_ALL");
     LocaleChangeCounter counter;

@@ -23,12 +23,13 @@
 #include <tuple>
 #include <utility>
 
+#include "form/form.h"
 #include "text_pixels.h"
 #include "ui/Unit1.h"
 
 namespace {
 
-constexpr QRgb kSkyBlue = qRgb(0xA6, 0xCA, 0xF0);
+constexpr QRgb kSkyBlue = qRgb(form::kSkyBlue.red, form::kSkyBlue.green, form::kSkyBlue.blue);
 
 }  // namespace
 
@@ -57,7 +58,13 @@ int main(int argc, char** argv) {
   // coordinates: the parts of the label that no field covers.
   const int label_left = form.Label2->x();
   QList<QRect> operators;
-  for (const auto& [left, right] : {std::pair{72, 96}, std::pair{123, 144}, std::pair{171, 185}}) {
+  // From the label's start to the b-field, between the b- and c-fields,
+  // and from the c-field to the label's end.
+  auto field = [&form](std::size_t coefficient) { return form.Fields[coefficient]->geometry(); };
+  const int label_right = label_left + form.Label2->width();
+  for (const auto& [left, right] : {std::pair{label_left, field(1).left()},
+                                    std::pair{field(1).right() + 2, field(2).left()},
+                                    std::pair{field(2).right() + 2, label_right}}) {
     operators << QRect(QPoint((left - label_left) * ratio, 0),
                        QPoint((right - 1 - label_left) * ratio - 1, form.Label2->height() * ratio - 1));
   }

@@ -8,9 +8,20 @@
 set -euo pipefail
 program=$1
 limit_kib=512
-command -v xvfb-run >/dev/null || { echo "x11_memory_test: xvfb-run is missing (package xvfb)"; exit 1; }
 
-out=$(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$program" 3000 1500)
+# shellcheck source=../../scripts/private-xvfb.sh
+source "$(dirname "$0")/../../scripts/private-xvfb.sh"
+missing_commands Xvfb >/dev/null || { echo "x11_memory_test: Xvfb is missing (package xvfb)"; exit 1; }
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  stop_processes "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_private_xvfb "$work" || exit 1
+
+out=$(QT_QPA_PLATFORM=xcb "$program" 3000 1500)
 echo "$out" | tail -n 3
 line=$(echo "$out" | grep '^growth over solves')
 solves=$(echo "$line" | sed -E 's/.*solves [0-9.]+: ([+-][0-9]+) KiB.*/\1/')

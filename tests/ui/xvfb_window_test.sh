@@ -23,15 +23,12 @@ program=$1
 close_request=$2
 text_probe=$3
 
-for tool in Xvfb xdotool xprop import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is missing (install xvfb, xdotool, x11-utils and imagemagick)" >&2
-    exit 1
-  fi
-done
-
 # shellcheck source=../../scripts/private-xvfb.sh
 source "$(dirname "$0")/../../scripts/private-xvfb.sh"
+if ! missing=$(missing_commands Xvfb xdotool xprop import convert); then
+  echo "FAIL: $missing missing (install xvfb, xdotool, x11-utils and imagemagick)" >&2
+  exit 1
+fi
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
@@ -54,43 +51,31 @@ fail() {
 # properties, each time its last client leaves.
 start_private_xvfb "$work" -noreset 2>"$work/start.log" || fail "$(cat "$work/start.log")"
 
+# The window's places, from its description (FORM_VALUES names the printer).
+eval "$("${FORM_VALUES:?FORM_VALUES must name the form_values program}")"
+
+# start_program: the program as a user starts it; returns once its window
+# is mapped (window, X, Y, WIDTH, HEIGHT set).
 start_program() {
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
-    fail "no window titled «Система уравнений» appeared; the program said: $(cat "$work/program.log")"
-  eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+  await_program_window "$program_pid" "$work/program.log" 2>"$work/wait.log" || fail "$(cat "$work/wait.log")"
 }
 
-stop_program() {
-  kill "$program_pid"
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=
-}
-
-shoot() { import -window root "$work/shot.png"; }
-
-# pixel X Y: the colour at screen coordinates as RRGGBB.
-pixel() {
-  convert "$work/shot.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- |
-    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
-}
-
-# red_pixels X Y W H: how many clearly red pixels the area holds.
-red_pixels() {
-  convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
-    awk -F'[(),]+' 'NR > 1 && $3 + 0 >= 200 && $4 + 0 <= 90 && $5 + 0 <= 90 { n++ } END { print n + 0 }'
+# await_background WHAT X Y: the window's first frame is on the screen once
+# its sky blue shows at X, Y; shot.png holds that frame.
+await_background() {
+  await_pixel "$2" "$3" "$FORM_BACKGROUND" 2>"$work/wait.log" || fail "$1: $(cat "$work/wait.log")"
 }
 
 # ---- at 96 dpi
 start_program
-[[ "$X,$Y $WIDTH x $HEIGHT" == "309,260 270 x 345" ]] ||
-  fail "window at $X,$Y sized $WIDTH x $HEIGHT, expected 309,260 sized 270 x 345"
+expected="$FORM_X,$FORM_Y $FORM_WIDTH x $FORM_HEIGHT"
+[[ "$X,$Y $WIDTH x $HEIGHT" == "$expected" ]] || fail "window at $X,$Y sized $WIDTH x $HEIGHT, expected $expected"
 
-shoot
-[[ $(pixel $((X + 4)) $((Y + 330))) == A6CAF0 ]] || fail "background is #$(pixel $((X + 4)) $((Y + 330))), not #A6CAF0"
-[[ $(pixel $((X + 53)) $((Y + 63))) == FFFFFF ]] || fail "Edit1 is not white inside"
-label5=($((X + 16)) $((Y + 184)) 200 64)
+await_background "the background is not sky blue" $((X + 4)) $((Y + FORM_HEIGHT - 15))
+[[ $(pixel $((X + EDIT1_INSIDE_X)) $((Y + EDIT1_INSIDE_Y))) == FFFFFF ]] || fail "Edit1 is not white inside"
+label5=($((X + ANSWER_LEFT)) $((Y + ANSWER_TOP)) 200 "$ANSWER_HEIGHT")
 [[ $(red_pixels "${label5[@]}") -eq 0 ]] || fail "red pixels in the answer label before any solve"
 
 # type_and_solve X Y W H: types the sample system into the fields and
@@ -100,20 +85,15 @@ type_and_solve() {
   # Without a window manager nothing activates the window; a user's click
   # would. Edit1 has the focus within it.
   xdotool windowfocus --sync "$window"
+  await_focus "$window" 2>"$work/wait.log" || fail "$(cat "$work/wait.log")"
   # x + y + z = 6, x - y + z = 2, 2x + y - z = 1
   for text in 1 1 1 6 1 -1 1 2 2 1 -1 1; do
     xdotool type --delay 20 -- "$text"
     xdotool key Tab
   done
   xdotool key Return  # the focus is on the button now
-  red=0
-  for _ in $(seq 50); do
-    shoot
-    red=$(red_pixels "$@")
-    [[ $red -gt 30 ]] && break
-    sleep 0.1
-  done
-  [[ $red -gt 30 ]] || fail "no red answer in the answer label after the solve ($red red pixels)"
+  await_red_pixels 30 "$@" 2>"$work/wait.log" ||
+    fail "no red answer in the answer label after the solve: $(cat "$work/wait.log")"
 }
 
 # check_text SCALE: the heading and the answer measured in the shot by a
@@ -125,33 +105,41 @@ check_text() {
 }
 
 type_and_solve "${label5[@]}"
-[[ $(red_pixels $((X + 16)) $((Y + 250)) 200 40) -eq 0 ]] || fail "red pixels below the answer's four lines"
-[[ $(pixel $((X + 4)) $((Y + 330))) == A6CAF0 ]] || fail "background changed after the solve"
+[[ $(red_pixels $((X + ANSWER_LEFT)) $((Y + ANSWER_TOP + ANSWER_HEIGHT + 2)) 200 40) -eq 0 ]] ||
+  fail "red pixels below the answer's four lines"
+[[ $(pixel $((X + 4)) $((Y + FORM_HEIGHT - 15))) == "$FORM_BACKGROUND" ]] || fail "background changed after the solve"
 echo "ok: window at $X,$Y, $WIDTH x $HEIGHT, $red red answer pixels after typing and solving"
 check_text 1
 
-# box_window: the id of the open message box (another window with the same
-# title), or nothing.
-# True once the program has ended, within 5 s.
+# program_ends: true once the program has ended, within the deadline.
 program_ends() {
-  for _ in $(seq 50); do
-    kill -0 "$program_pid" 2>/dev/null || return 0
-    sleep 0.1
+  local deadline=$((SECONDS + window_deadline))
+  while kill -0 "$program_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
   done
-  return 1
 }
 
-box_window() {
-  xdotool search --onlyvisible --name '^Система уравнений$' 2>/dev/null | grep -vx "$window" | head -n 1 || true
-}
-wait_for_box() {  # wait_for_box open|closed; sets box
-  for _ in $(seq 50); do
+# box_window: the id of the open message box (another window with the same
+# title), or nothing.
+box_window() { program_windows | grep -vx "$window" | head -n 1 || true; }
+# wait_for_box open|closed: sets box. The keys sent next go to the box once
+# it is open, to the main window once it has closed, so each wait includes
+# the focus.
+wait_for_box() {
+  local deadline=$((SECONDS + window_deadline))
+  while :; do
     box=$(box_window)
-    [[ $1 == open && -n $box ]] && return
-    [[ $1 == closed && -z $box ]] && return
-    sleep 0.1
+    [[ $1 == open && -n $box ]] && break
+    [[ $1 == closed && -z $box ]] && break
+    ((SECONDS < deadline)) || fail "the data-error box did not become $1 within $window_deadline s"
+    sleep 0.05
   done
-  fail "the data-error box did not become $1"
+  if [[ $1 == open ]]; then
+    await_focus "$box" 2>"$work/wait.log" || fail "the open box: $(cat "$work/wait.log")"
+  else
+    await_focus "$window" 2>"$work/wait.log" || fail "after the box closed: $(cat "$work/wait.log")"
+  fi
 }
 
 # A data error: the box opens centred on the screen; Escape closes it and
@@ -171,8 +159,14 @@ xdotool key Return
 wait_for_box open
 xdotool key Return
 wait_for_box closed
-shoot
-[[ $(red_pixels "${label5[@]}") -eq $red ]] || fail "the answer changed after the data error"
+# Where the box covered the answer label the window draws it again; the
+# label must come back with the answer it had.
+deadline=$((SECONDS + window_deadline))
+until shoot && [[ $(red_pixels "${label5[@]}") -eq $red ]]; do
+  ((SECONDS < deadline)) ||
+    fail "the answer changed after the data error ($(red_pixels "${label5[@]}") red pixels, $red before)"
+  sleep 0.05
+done
 echo "ok: the data-error box opened centred at $BOX_X,$BOX_Y and closed by Escape and by Return"
 
 # The close box, with text still in the fields: the program ends by itself.
@@ -192,8 +186,8 @@ echo "ok: the close request ended the program with status 0"
 # the X connection taking descriptor 2 and the warning going into it.
 env -u XDG_RUNTIME_DIR "$program" >"$work/program.log" 2>&- &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Система уравнений$' | head -n 1) ||
-  fail "with standard error closed no window appeared"
+await_program_window "$program_pid" "$work/program.log" 2>"$work/wait.log" ||
+  fail "with standard error closed: $(cat "$work/wait.log")"
 "$close_request" "$window" || fail "could not send the close request"
 program_ends || fail "with standard error closed the program hangs after the close request"
 status=0
@@ -205,13 +199,15 @@ echo "ok: started with standard error closed, the window came up and closed with
 # ---- at 192 dpi
 xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
 start_program
-[[ "$WIDTH x $HEIGHT" == "540 x 690" ]] || fail "at 192 dpi the client area is $WIDTH x $HEIGHT, expected 540 x 690"
+expected="$((2 * FORM_WIDTH)) x $((2 * FORM_HEIGHT))"
+[[ "$WIDTH x $HEIGHT" == "$expected" ]] || fail "at 192 dpi the client area is $WIDTH x $HEIGHT, expected $expected"
 # Qt's logical coordinates are half the screen's, so an odd coordinate
 # lands one screen pixel off.
-((X >= 308 && X <= 310 && Y == 260)) || fail "at 192 dpi the window is at $X,$Y, expected 309,260 (within a pixel)"
-shoot
-[[ $(pixel $((X + 8)) $((Y + 660))) == A6CAF0 ]] || fail "at 192 dpi the background is not sky blue"
-[[ $(pixel $((X + 106)) $((Y + 126))) == FFFFFF ]] || fail "at 192 dpi Edit1 is not at twice its place"
+((X >= FORM_X - 1 && X <= FORM_X + 1 && Y == FORM_Y)) ||
+  fail "at 192 dpi the window is at $X,$Y, expected $FORM_X,$FORM_Y (within a pixel)"
+await_background "at 192 dpi the background is not sky blue" $((X + 8)) $((Y + 2 * FORM_HEIGHT - 30))
+[[ $(pixel $((X + 2 * EDIT1_INSIDE_X)) $((Y + 2 * EDIT1_INSIDE_Y))) == FFFFFF ]] ||
+  fail "at 192 dpi Edit1 is not at twice its place"
 echo "ok: at 192 dpi the window is at $X,$Y, $WIDTH x $HEIGHT"
-type_and_solve $((X + 32)) $((Y + 368)) 400 128
+type_and_solve $((X + 2 * ANSWER_LEFT)) $((Y + 2 * ANSWER_TOP)) 400 $((2 * ANSWER_HEIGHT))
 check_text 2

@@ -10,22 +10,19 @@ const path = require("node:path");
 const { startServer, launch } = require("./harness.js");
 
 const WEB_DIR = path.resolve(process.env.WEB_DIR || path.join(__dirname, "../../build/web"));
-const DATA_ERROR = "Ошибка данных!!!! ";
-const SKY_BLUE = [166, 202, 240];
+// The window's description, as the page was generated from it.
+const FORM = JSON.parse(require("node:fs").readFileSync(path.join(WEB_DIR, "form.json"), "utf8"));
+const DATA_ERROR = FORM.box.text;
+const SKY_BLUE = FORM.window.background;
+const CLIENT = FORM.window.client;
+const control = (name) => FORM.controls.find((c) => c.name === name);
+const ANSWER = control("Label5");
+const ANSWER_LINES = 4;  // "Ответ:" and the x-, y- and z-lines
 
 // Left, top, width, height at 96 pixels per inch; null where the size
 // follows from the font at hand rather than from the layout.
-const FIELD_LEFTS = [40, 96, 144, 191];
-const FIELD_TOPS = [53, 101, 144];
-const LAYOUT = [
-  ["Label1", 8, 8, 251, 26],
-  ["Label2", 72, 56, null, 13],
-  ["Label3", 72, 104, null, 13],
-  ["Label4", 72, 147, null, 13],
-  ["Label5", 16, 184, null, 16],
-  ["Button1", 40, 296, 177, 41],
-];
-for (let i = 0; i < 12; ++i) LAYOUT.push(["Edit" + (i + 1), FIELD_LEFTS[i % 4], FIELD_TOPS[Math.floor(i / 4)], 26, 21]);
+const LAYOUT = FORM.controls.map((c) => [c.name, c.rect[0], c.rect[1], c.sizing === "widthAndHeight" ? null : c.rect[2],
+  c.rect[3]]);
 
 let server;
 let browser;
@@ -45,8 +42,7 @@ after(async () => {
 // width but for 8 px on either side.
 const DESKTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844 };
-const FORM_WIDTH = 270;
-const FORM_HEIGHT = 345;
+const [FORM_WIDTH, FORM_HEIGHT] = CLIENT;
 
 // A fresh page in its own context; locale is the browser's language.
 async function openPage(locale = "en-US", viewport = DESKTOP) {
@@ -268,7 +264,8 @@ test("reactivating the browser window leaves the field's selection as it was", a
 test("the answer label grows and shrinks with its text and never moves", async () => {
   const page = await openPage();
   const start = await formRectOf(page, "Label5");
-  assert.deepEqual([start.left, start.top, start.height], [16, 184, 16], "empty, one blank high");
+  assert.deepEqual([start.left, start.top, start.height], [ANSWER.rect[0], ANSWER.rect[1], ANSWER.font.cell],
+    "empty, one blank high");
   assert.ok(start.width > 2 && start.width < 6, `empty, one blank wide: ${start.width}`);
   const sizes = [];
   // [texts of a1 .. d3, what the answer must be]
@@ -278,7 +275,10 @@ test("the answer label grows and shrinks with its text and never moves", async (
     await page.keyboard.press("Enter");
     sizes.push(await formRectOf(page, "Label5"));
   }
-  for (const r of sizes) assert.deepEqual([r.left, r.top, r.height], [16, 184, 64], "four lines from 16,184");
+  for (const r of sizes) {
+    assert.deepEqual([r.left, r.top, r.height], [ANSWER.rect[0], ANSWER.rect[1], ANSWER_LINES * ANSWER.font.cell],
+      "four lines from the label's corner");
+  }
   assert.ok(sizes[1].width > sizes[0].width + 40, "a wider answer widens the label");
   assert.deepEqual(sizes[2], sizes[0], "a narrower answer narrows it again");
   assert.deepEqual(sizes[3], sizes[2], "the same system twice changes nothing");
@@ -338,7 +338,8 @@ test("every way of closing the data-error box keeps the answer and gives the foc
           focus: document.activeElement.id,
         };
       });
-      assert.deepEqual(box, { modal: true, role: "alertdialog", caption: "Система уравнений", buttons: ["OK"], focus: "BoxOK" });
+      assert.deepEqual(box, { modal: true, role: "alertdialog", caption: FORM.box.caption, buttons: [FORM.box.button],
+        focus: "BoxOK" });
       await close(page);
       assert.equal(await boxOpen(page), false, "the box is closed");
       assert.equal(await focused(page), "Button1");
@@ -410,17 +411,17 @@ test("a screenshot shows the layout at its designed pixels, on a phone times one
       assert.ok(Math.abs(shot.width - FORM_WIDTH * scale) <= 1, `the picture is ${shot.width} wide`);
       assert.deepEqual(pixel(2, 2), SKY_BLUE, "the client area is sky blue");
       assert.deepEqual(pixel(shot.width - 5, shot.height - 5), SKY_BLUE);
-      assert.deepEqual(pixel(Math.round(250 * scale), Math.round(270 * scale)), SKY_BLUE);
+      assert.deepEqual(pixel(Math.round(250 * scale), Math.round(270 * scale)), SKY_BLUE, "beside the answer");
 
       const drawn = [];
       for (const [id, left, top, width, height] of LAYOUT) {
         const r = await formRectOf(page, id);
-        const h = id === "Label5" ? 64 : height;
+        const h = id === ANSWER.name ? ANSWER_LINES * ANSWER.font.cell : height;
         near(r.left, left * scale, `${id} left`);
         near(r.top, top * scale, `${id} top`);
         if (width !== null) near(r.width, width * scale, `${id} width`);
         near(r.height, h * scale, `${id} height`);
-        if (id.startsWith("Edit") && scale === 1) assert.deepEqual([r.width, r.height], [26, 21], `${id}'s border box`);
+        if (id.startsWith("Edit") && scale === 1) assert.deepEqual([r.width, r.height], [width, height], `${id}'s border box`);
         drawn.push({ id, left: left * scale, top: top * scale, right: (width === null ? r.left + r.width : (left + width) * scale),
           bottom: (top + h) * scale });
       }
@@ -473,7 +474,7 @@ test("a screenshot shows the layout at its designed pixels, on a phone times one
 
 test("the page names itself, its language, its icon and its fields, and loads only its own files", async () => {
   const page = await openPage();
-  assert.equal(await page.title(), "Система уравнений");
+  assert.equal(await page.title(), FORM.window.title);
   assert.equal(await page.evaluate(() => document.documentElement.lang), "ru");
   const icon = await page.evaluate(() => document.querySelector("link[rel=icon]").href);
   const response = await page.request.get(icon);
@@ -489,7 +490,7 @@ test("the page names itself, its language, its icon and its fields, and loads on
   }
   assert.equal(await page.getByRole("button", { name: "Вычислить" }).getAttribute("id"), "Button1");
   const font = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
-  assert.match(font, /^Tahoma,/);
+  assert.ok(font.startsWith(FORM.window.face + ","), font);
   await page.context().close();
 });
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "solver/extended_core.h"
+#include "solver/internal/extended_bits.h"
 
 namespace solver::soft {
 
@@ -120,9 +120,14 @@ class SoftwareExtended {
   static constexpr Fields Zero(bool negative) noexcept { return {0, negative ? kSignBit : std::uint32_t{0}}; }
 
   // A NaN operand comes through quieted; of two, the one with the larger
-  // significand, the first on a tie.
+  // significand, and of two with the same significand the positive one, in
+  // either order, as the x87 chooses.
   static constexpr Fields PropagateNaN(Fields x, Fields y) noexcept {
-    Fields r = !IsNaN(y) ? x : !IsNaN(x) ? y : (y.significand > x.significand ? y : x);
+    Fields r = !IsNaN(y)                        ? x
+               : !IsNaN(x)                      ? y
+               : y.significand != x.significand ? (y.significand > x.significand ? y : x)
+               : Negative(x)                    ? y
+                                                : x;
     r.significand |= kQuietBit;
     return r;
   }
@@ -193,6 +198,10 @@ class SoftwareExtended {
     // included, to the exponent field minus one gives the encoding; a
     // carry of the rounding moves into the exponent and, from the largest
     // binade, on to the infinity's encoding, which is the overflow's result.
+    // Beside soft::RoundToDouble, which the other values take: for these it
+    // saves that routine's subnormal and overflow branches and its
+    // variable shift, one addition doing the rounding's carry and the
+    // encoding at once.
     const std::uint32_t e = exponent_;
     if (e - (kOffset + 16383 - 1022) < 2046) [[likely]] {
       const std::uint64_t kept = significand_ >> 11, rest = significand_ & 0x7FF;
@@ -251,6 +260,15 @@ class SoftwareExtended {
   // On x86-64 as three additions with carry: low + (2^63 - 1) + (high & 1)
   // carries exactly then, and the carry out of high is the one into the
   // exponent.
+  // It is Round's last step (soft::Round, which ends every general way),
+  // kept apart for the short ways: their results are normalised already and
+  // never meet the underflow limit, so Round's normalisation and limit tests
+  // would be dead weight on every inline product and sum, and its exponent
+  // is the unbiased one, which the kept exponent field would have to be
+  // converted to and back. The carry chain with the product's one-place
+  // normalisation took the four-determinant loop from 95 to 76 ns
+  // (bench/README.md). The operation-by-operation comparison with the x87
+  // checks both roundings.
   [[gnu::always_inline]] static constexpr void RoundNormalised(std::uint64_t& high, std::uint64_t low,
                                                                std::uint32_t& exponent) noexcept {
     // An exact result needs no rounding. Products and sums of short
@@ -291,6 +309,7 @@ class SoftwareExtended {
                                                                SoftwareExtended* out) noexcept {
     const Wide p = MultiplyWide(x.significand_, y.significand_);
     std::uint64_t high = p.high, low = p.low;
+    // The one-place normalisation of Round<true>, here on the kept exponent.
     const bool top = (high >> 63) != 0;
     if (!top) ShiftLeftOnce(high, low);
     std::uint32_t exponent = x.exponent_ + y.exponent_ - (kOffset + 16383) + (top ? 1 : 0);
@@ -305,6 +324,10 @@ class SoftwareExtended {
   // for the larger scaling. Only where the remainder lies against half the
   // divisor decides the rounding. (An exact half cannot occur, but is
   // rounded right anyway.) Precondition: both operands finite and nonzero.
+  // soft::DivideMagnitudes, the general way, makes the same decision by
+  // encoding the remainder as a fraction word for Round; here it is taken
+  // from the remainder at once, which saves building that word and Round's
+  // normalisation and underflow tests on a quotient that needs neither.
   [[gnu::always_inline]] static bool DivideInRange(SoftwareExtended x, SoftwareExtended y,
                                                    SoftwareExtended* out) noexcept {
     const bool below = x.significand_ < y.significand_;
@@ -341,17 +364,8 @@ class SoftwareExtended {
     std::uint32_t exponent = swap ? by : bx;
     const std::uint32_t d = swap ? by - bx : bx - by;
     const std::uint32_t sign = swap ? sy : x.sign_;
-    std::uint64_t bh, bl;
-    if (d < 64) [[likely]] {
-      // Two shifts so that d = 0 gives 0, not a shift by 64; 63 - d as
-      // ~d & 63, which the shift instruction's own masking makes one NOT.
-      bh = small >> d, bl = (small << 1) << (~d & 63);
-    } else {
-      // Far apart: the bits shifted out below 2^-128 of big's scale kept as
-      // a sticky bit.
-      bh = 0;
-      bl = d == 64 ? small : d < 128 ? (small >> (d - 64)) | ((small << (128 - d)) != 0 ? 1 : 0) : 1;
-    }
+    const Wide aligned = AlignBelow(small, d);
+    const std::uint64_t bh = aligned.high, bl = aligned.low;
     std::uint64_t high, low;
     if (x.sign_ == sy) {
       low = bl;  // big's low half is zero
@@ -374,6 +388,8 @@ class SoftwareExtended {
           *out = SoftwareExtended();
           return true;
         }
+        // Round's normalisation, for the one case that needs it: the
+        // cancellation of leading bits.
         const int z = std::countl_zero(high);  // 1 ... 63
         high = (high << z) | (low >> (64 - z));
         low <<= z;

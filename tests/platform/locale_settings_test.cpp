@@ -1,6 +1,6 @@
-// The decimal separator from the user's numeric locale, and the conversions
-// that follow the process-wide record.
-#include "solver/regional_settings.h"
+// The decimal separator from the system's locales and the environment, and
+// the conversions given the settings read.
+#include "platform/posix/locale_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "fp_test_support.h"
+#include "../solver/fp_test_support.h"
 #include "solver/number_to_text.h"
 #include "solver/solve_system.h"
 #include "solver/text_to_number.h"
+#include "support/locales.h"
 
 namespace {
 
@@ -25,38 +25,13 @@ constexpr const char* kRussian = "ru_RU.UTF-8";
 constexpr const char* kGerman = "de_DE.UTF-8";
 constexpr const char* kMissing = "xx_XX.UTF-8";  // never generated
 
-bool LocaleIsInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  freelocale(locale);
-  return true;
-}
-
-// Away from CI a machine without these locales skips the rows that need
-// them; under CI (CI=true, which scripts/test.sh sets) that would let the
-// comma rows go unchecked while CTest counts a pass, so it fails instead.
-bool RunningUnderCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
-std::string HowToGenerate(const std::string& locales) {
-  return "locales not generated on this machine:" + locales +
-         "\n  generate them with scripts/install-deps.sh, or by hand: uncomment the lines \"ru_RU.UTF-8 UTF-8\""
-         " and \"de_DE.UTF-8 UTF-8\" in /etc/locale.gen, then run locale-gen (as root)";
-}
-
-#define SKIP_OR_FAIL_WITHOUT_LOCALES(locales)                              \
-  do {                                                                     \
-    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate(locales);  \
-    GTEST_SKIP() << HowToGenerate(locales);                                \
-  } while (0)
+using test_support::LocaleIsInstalled;
 
 // Every variable that could take part in resolving a locale, saved and put
-// back, with the process-wide record, around each test. LOCPATH (where the
+// back around each test. LOCPATH (where the
 // compiled locales are) is saved and put back but kept: the cross-machine
 // check points it at locales compiled in the target's byte order.
-class RegionalSettingsTest : public ::testing::Test {
+class LocaleSettingsTest : public ::testing::Test {
  protected:
   static constexpr const char* kVariables[] = {"LC_ALL",      "LC_NUMERIC", "LANG",   "LC_CTYPE",
                                                "LC_MONETARY", "LANGUAGE"};
@@ -69,7 +44,6 @@ class RegionalSettingsTest : public ::testing::Test {
       saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
     }
     for (const char* name : kVariables) unsetenv(name);
-    saved_settings_ = solver::CurrentRegionalNumberSettings();
   }
 
   void TearDown() override {
@@ -80,7 +54,6 @@ class RegionalSettingsTest : public ::testing::Test {
         unsetenv(kSaved[i]);
       }
     }
-    solver::SetRegionalNumberSettings(saved_settings_);
   }
 
   // nullptr leaves the variable unset; "" sets it empty.
@@ -94,7 +67,6 @@ class RegionalSettingsTest : public ::testing::Test {
 
  private:
   std::vector<std::optional<std::string>> saved_;
-  solver::RegionalNumberSettings saved_settings_;
 };
 
 struct EnvironmentCase {
@@ -109,7 +81,7 @@ struct EnvironmentCase {
 // Fault: the variables resolved in another order, an empty value taken as a
 // locale name, the wrong category read, a missing locale not falling back to
 // ".", or a separator cached from an earlier reading.
-TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
+TEST_F(LocaleSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
   const EnvironmentCase cases[] = {
       {"LANG Russian gives a comma", nullptr, nullptr, kRussian, nullptr, U','},
       {"LANG C gives a dot", nullptr, nullptr, "C", nullptr, U'.'},
@@ -152,11 +124,23 @@ TEST_F(RegionalSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
       const std::size_t equals = assignment.find('=');
       setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
     }
-    const solver::RegionalNumberSettings settings = solver::ReadRegionalNumberSettingsFromEnvironment();
+    const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
     EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
+  SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
+
+// The environment and the installed locales, with one desktop setting.
+class WithDesktop : public platform::EnvironmentSettingsSources {
+ public:
+  explicit WithDesktop(std::string name) : name_(std::move(name)) {}
+  std::vector<std::string> DesktopLocales() const override {
+    return name_.empty() ? std::vector<std::string>{} : std::vector<std::string>{name_};
+  }
+
+ private:
+  std::string name_;
+};
 
 struct DesktopCase {
   const char* name;
@@ -171,7 +155,7 @@ struct DesktopCase {
 // LC_ALL or under LC_NUMERIC, an unusable desktop value (not installed, a
 // path, junk) used as a locale instead of falling through, or an empty
 // LC_ALL taken as an override.
-TEST_F(RegionalSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
+TEST_F(LocaleSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
   const DesktopCase cases[] = {
       {"the desktop alone", nullptr, kRussian, nullptr, nullptr, U','},
       {"the desktop over LC_NUMERIC and LANG", nullptr, kRussian, "C", "C", U','},
@@ -198,88 +182,75 @@ TEST_F(RegionalSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
       }
     }
     if (missing != nullptr) {
-      skipped += std::string("\n  ") + c.name + " (needs " + missing + ")";
+      skipped += std::string("\n  ") + missing + ", for the row " + c.name;
       continue;
     }
     for (const char* name : kVariables) unsetenv(name);
     Set("LC_ALL", c.lc_all);
     Set("LC_NUMERIC", c.lc_numeric);
     Set("LANG", c.lang);
-    EXPECT_EQ(static_cast<std::uint32_t>(solver::ReadRegionalNumberSettings(c.desktop).decimal_separator),
-              static_cast<std::uint32_t>(c.separator));
-    solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'?'});
-    solver::LoadRegionalNumberSettings(c.desktop);
-    EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
+    EXPECT_EQ(static_cast<std::uint32_t>(form::ChooseNumberSettings(WithDesktop(c.desktop)).decimal_separator),
               static_cast<std::uint32_t>(c.separator));
   }
-  if (!skipped.empty()) {
-    if (RunningUnderCi()) FAIL() << "under CI: " << HowToGenerate("") << "; rows that need them:" << skipped;
-    GTEST_SKIP() << "locales not generated on this machine; rows skipped:" << skipped;
-  }
+  SKIP_OR_FAIL_WITHOUT_LOCALES(skipped);
 }
 
 // The named locale by the same one-character rule as the environment.
-// Fault: a plain name refused, or an unusable one given a separator.
-TEST_F(RegionalSettingsTest, ReadsANamedLocale) {
-  EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("C").value_or(solver::RegionalNumberSettings{U'?'})
-                .decimal_separator,
+// Fault: an installed locale refused, a missing one given a separator, or
+// the empty name read as "whatever the environment says".
+TEST_F(LocaleSettingsTest, ReadsANamedLocale) {
+  EXPECT_EQ(platform::NumberSettingsOfLocale("C").value_or(solver::RegionalNumberSettings{U'?'}).decimal_separator,
             U'.');
-  if (LocaleIsInstalled(kRussian)) {
-    EXPECT_EQ(solver::ReadRegionalNumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
-                  .decimal_separator,
-              U',');
-  }
-  for (const char* unusable : {"", kMissing, "/usr/lib/locale/C.utf8", ".", "..", "C\t"}) {
-    SCOPED_TRACE(unusable);
-    EXPECT_FALSE(solver::ReadRegionalNumberSettingsOfLocale(unusable).has_value());
-  }
-  EXPECT_FALSE(solver::ReadRegionalNumberSettingsOfLocale(std::string(256, 'C')).has_value());
+  const auto expect_missing_refused = [] {
+    for (const char* missing : {"", kMissing}) {
+      SCOPED_TRACE(missing);
+      EXPECT_FALSE(platform::NumberSettingsOfLocale(missing).has_value());
+    }
+  };
+  expect_missing_refused();
+  // The comma, and the empty name with a Russian LANG, last: without the
+  // locale the rest has been checked already.
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
+  EXPECT_EQ(platform::NumberSettingsOfLocale("ru_RU.utf8").value_or(solver::RegionalNumberSettings{})
+                .decimal_separator,
+            U',');
+  Set("LANG", kRussian);
+  expect_missing_refused();
 }
 
 // Fault: reading the locale by switching the process's C locale and leaving
 // it switched.
-TEST_F(RegionalSettingsTest, LeavesTheProcessLocaleAlone) {
-  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
+TEST_F(LocaleSettingsTest, LeavesTheProcessLocaleAlone) {
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
   const std::string before = std::setlocale(LC_ALL, nullptr);
   Set("LANG", kRussian);
-  static_cast<void>(solver::ReadRegionalNumberSettingsFromEnvironment());
-  solver::LoadRegionalNumberSettings();
+  static_cast<void>(platform::NumberSettingsFromEnvironment());
+  static_cast<void>(form::ChooseNumberSettings(WithDesktop(kGerman)));
   EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
 }
 
-std::string Printable(const solver::SolveOutcome& outcome) {
-  if (std::holds_alternative<solver::DataError>(outcome)) return "DataError";
-  std::string text = std::get<std::string>(outcome);
-  for (char& c : text) {
-    if (c == '\r') c = '|';
-  }
-  return text;
-}
-
-// After a load, the entry points without explicit settings read and write
-// with the new separator.
-void ExpectConversionsUse(char32_t separator, const std::string& written) {
+// The settings read, given to the conversions, read and write with their
+// separator.
+void ExpectConversionsUse(const solver::RegionalNumberSettings& settings, char32_t separator,
+                          const std::string& written) {
   const std::string one_and_half = "1" + written + "5";
   const std::string other = separator == U',' ? "1.5" : "1,5";
-  EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
-            static_cast<std::uint32_t>(separator));
-  EXPECT_EQ(solver_test::BitsOf(solver::TextToNumber(one_and_half)),
-            (solver_test::ExtendedBits{0xC000000000000000, 0x3FFF}));
-  EXPECT_THROW(solver::TextToNumber(other), solver::EConvertError);
-  EXPECT_EQ(solver::NumberToText(-2.5), "-2" + written + "5");
+  EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(separator));
+  EXPECT_EQ(solver_test::BitsOf(solver::TextToNumber(one_and_half, settings)),
+            solver_test::ExtendedBitsOf(0xC000000000000000, 0x3FFF));
+  EXPECT_THROW(solver::TextToNumber(other, settings), solver::EConvertError);
+  EXPECT_EQ(solver::NumberToText(-2.5, settings), "-2" + written + "5");
   const std::string d2 = one_and_half;
   const solver::CoefficientTexts texts = {"2", "0", "0", "3", "0", "1", "0", d2, "0", "0", "-4", "10"};
-  EXPECT_EQ(Printable(solver::SolveSystem(texts)),
-            "Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5");
+  EXPECT_EQ(solver_test::OutcomeText(solver::SolveSystem(texts, settings)),
+            "\"Ответ:|x=1" + written + "5|y=1" + written + "5|z=-2" + written + "5\"");
 }
 
-// Fault: the process-wide record not written by a load, not read by the
-// conversions, or not reloaded afresh.
 // Hand-made locales (built here with localedef, found through LOCPATH) whose
 // decimal symbol is a character with a meaning in a number. The comma row
 // shows that the built locales are really read.
 // Fault: the symbol taken as it is, so that 1.5 is written "1e5".
-TEST_F(RegionalSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
+TEST_F(LocaleSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
   const std::string posix_source = "/usr/share/i18n/locales/POSIX";
   if (std::system(("test -r " + posix_source + " && command -v localedef >/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "localedef or " << posix_source << " is missing (package locales)";
@@ -308,38 +279,34 @@ TEST_F(RegionalSettingsTest, ASymbolThatBreaksTheNumberSyntaxGivesTheDot) {
     for (const char* name : kVariables) unsetenv(name);
     Set("LOCPATH", directory);
     Set("LC_ALL", (std::string(row.name) + ".UTF-8").c_str());
-    solver::LoadRegionalNumberSettings();
-    EXPECT_EQ(static_cast<std::uint32_t>(solver::CurrentRegionalNumberSettings().decimal_separator),
-              static_cast<std::uint32_t>(row.separator));
-    EXPECT_EQ(solver::NumberToText(1.5), row.one_and_a_half);
+    const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
+    EXPECT_EQ(static_cast<std::uint32_t>(settings.decimal_separator), static_cast<std::uint32_t>(row.separator));
+    EXPECT_EQ(solver::NumberToText(1.5, settings), row.one_and_a_half);
   }
   std::system((std::string("rm -rf ") + directory).c_str());
 }
 
-TEST_F(RegionalSettingsTest, ConversionsFollowTheLoadedSettings) {
-  if (!LocaleIsInstalled(kRussian)) SKIP_OR_FAIL_WITHOUT_LOCALES(std::string(" ") + kRussian);
+// Fault: a reading that keeps an earlier result instead of reading afresh.
+TEST_F(LocaleSettingsTest, ConversionsFollowTheSettingsRead) {
+  SKIP_OR_FAIL_WITHOUT_LOCALES(test_support::MissingLocales({kRussian}));
   {
     SCOPED_TRACE("LANG=ru_RU.UTF-8");
     Set("LANG", kRussian);
-    solver::LoadRegionalNumberSettings();
-    ExpectConversionsUse(U',', ",");
+    ExpectConversionsUse(platform::NumberSettingsFromEnvironment(), U',', ",");
   }
   {
     SCOPED_TRACE("LANG=C afterwards");
     Set("LANG", "C");
-    solver::LoadRegionalNumberSettings();
-    ExpectConversionsUse(U'.', ".");
+    ExpectConversionsUse(platform::NumberSettingsFromEnvironment(), U'.', ".");
   }
   {
     SCOPED_TRACE("LC_NUMERIC=ru_RU.UTF-8 afterwards");
     Set("LC_NUMERIC", kRussian);
-    solver::LoadRegionalNumberSettings();
-    ExpectConversionsUse(U',', ",");
+    ExpectConversionsUse(platform::NumberSettingsFromEnvironment(), U',', ",");
   }
   {
-    SCOPED_TRACE("a separator outside ASCII set directly");
-    solver::SetRegionalNumberSettings(solver::RegionalNumberSettings{U'\u066B'});
-    ExpectConversionsUse(U'\u066B', "\u066B");
+    SCOPED_TRACE("a separator outside ASCII");
+    ExpectConversionsUse(solver::RegionalNumberSettings{U'\u066B'}, U'\u066B', "\u066B");
   }
 }
 

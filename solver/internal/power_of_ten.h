@@ -9,7 +9,7 @@
 
 namespace solver {
 
-#include "solver/power_of_ten_tables.inc"
+#include "solver/internal/power_of_ten_tables.inc"
 
 // |n| from which the three tables alone no longer reach: C[9] * B[15] *
 // A[31] is 10^5119.

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "solver/extended.h"
-#include "solver/power_of_ten.h"
+#include "solver/internal/power_of_ten.h"
 
 namespace solver::soft {
 

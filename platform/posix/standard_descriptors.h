@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace solver {
+namespace platform {
 
 // Which of the three descriptors were closed when the program started.
 struct ClosedDescriptors {
@@ -34,4 +34,4 @@ inline ClosedDescriptors OpenStandardDescriptors() noexcept {
   return {closed[0], closed[1], closed[2]};
 }
 
-}  // namespace solver
+}  // namespace platform

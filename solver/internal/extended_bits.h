@@ -225,24 +225,28 @@ inline Unpacked DivideMagnitudes(Unpacked a, Unpacked b, std::int32_t min_quantu
   return Round(q, fraction, e - 64, min_quantum);
 }
 
+// The smaller operand of a sum, significand small, aligned d binades below
+// the larger one's significand: as the high and low words of a 128-bit
+// significand on the larger one's scale. Bits shifted out below 2^-128 of
+// that scale are kept as a sticky lowest bit, far below the halfway bit,
+// so the rounding that follows stays exact. The one alignment of every
+// addition, the general way's and the short way's.
+[[gnu::always_inline]] constexpr Wide AlignBelow(std::uint64_t small, std::uint32_t d) noexcept {
+  if (d < 64) [[likely]] {
+    // Two shifts so that d = 0 gives 0, not a shift by 64; 63 - d as
+    // ~d & 63, which the shift instruction's own masking makes one NOT.
+    return {small >> d, (small << 1) << (~d & 63)};
+  }
+  return {0, d == 64 ? small : d < 128 ? (small >> (d - 64)) | ((small << (128 - d)) != 0 ? 1 : 0) : 1};
+}
+
 // The sum (subtract false) or difference of two nonzero finite magnitudes
 // with |a| >= |b| in encoding order (same exponent scale: both from
 // MagnitudeOf). Returns significand 0 for an exact cancellation.
 [[gnu::always_inline]] constexpr Unpacked AddMagnitudes(Unpacked a, Unpacked b, bool subtract, std::int32_t min_quantum) noexcept {
-  const std::int32_t d = a.exponent - b.exponent;
-  // a as a.significand * 2^64 * 2^(a.exponent - 64); b aligned to it, the
-  // bits shifted out below 2^-128 of a's scale kept as a sticky bit.
-  std::uint64_t bh, bl;
-  if (d < 64) [[likely]] {
-    // Two shifts so that d = 0 gives 0, not a shift by 64.
-    bh = b.significand >> d, bl = (b.significand << 1) << (63 - d);
-  } else if (d == 64) {
-    bh = 0, bl = b.significand;
-  } else if (d < 128) {
-    bh = 0, bl = (b.significand >> (d - 64)) | ((b.significand << (128 - d)) != 0 ? 1 : 0);
-  } else {
-    bh = 0, bl = 1;
-  }
+  // a as a.significand * 2^64 * 2^(a.exponent - 64), b aligned to it.
+  const Wide aligned = AlignBelow(b.significand, static_cast<std::uint32_t>(a.exponent - b.exponent));
+  const std::uint64_t bh = aligned.high, bl = aligned.low;
   std::int32_t exponent = a.exponent - 64;
   std::uint64_t high, low;
   if (!subtract) {
@@ -279,6 +283,18 @@ constexpr bool RoundToDouble(Unpacked v, bool negative, std::uint64_t* bits) noe
   // Unbiased exponent of the leading bit; below -1022 the quantum stays at
   // 2^-1074 and more bits are dropped.
   const std::int32_t lead = v.exponent + 63;
+  if (lead >= -1022 && lead <= 1023 && (v.significand >> 63) != 0) [[likely]] {
+    // The doubles' normal range, as for nearly every value: the same steps
+    // with the 11 dropped bits a constant.
+    std::uint64_t k = v.significand >> 11;
+    const std::uint64_t r = v.significand & 0x7FF;
+    k += (r > 0x400 || (r == 0x400 && (k & 1) != 0)) ? 1 : 0;
+    // k in [2^52, 2^53]; 2^53 carries into the next binade, which the
+    // exponent field takes as one more when added to the fraction bits.
+    if (lead == 1023 && k == (std::uint64_t{1} << 53)) return false;
+    *bits = sign + (static_cast<std::uint64_t>(lead + 1022) << 52) + k;
+    return true;
+  }
   const std::int32_t drop = lead >= -1022 ? 11 : 11 + (-1022 - lead);
   std::uint64_t kept;
   bool up;

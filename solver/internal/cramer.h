@@ -1,0 +1,146 @@
+// Cramer's rule on coefficients already rounded to double: the four
+// determinants and the three quotients, each rounded to double, with no
+// floating-point operation. Inline for the solve command; the benchmarks
+// time the steps one by one through it.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "solver/extended.h"
+#include "solver/solve_system.h"
+
+namespace solver::internal {
+
+// Steps 2 and 3 in the integer implementation of the extended format, which
+// gives the x87 unit's bits for every operation but raises no floating-point
+// flag, so the solve has no flags to put back for its caller.
+using Arithmetic = IntegerExtended;
+
+// The coefficients of one column, widened once (exactly) for all four
+// determinants.
+struct Column {
+  Arithmetic row1, row2, row3;  // the value of this column in equations 1, 2, 3
+};
+
+// Rounding point: where an extended value becomes a stored double. The
+// rounding overflows to infinity when the magnitude is at least
+// 2^1024 - 2^970, which the callers report; smaller values round gradually
+// to subnormals or zero. (A plain double, not an optional: where these
+// functions are not inlined, GCC returns an optional<double> through a
+// byte store and a wider load of the same memory, which stalls each call.)
+inline double RoundToDouble(Arithmetic value) noexcept { return static_cast<double>(value); }
+
+// det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
+// exactly this grouping; every line is one extended operation. Another
+// grouping or order of summation changes the last bits of the answer.
+// Infinite when the rounding to double overflows. The operands are read
+// where they are used: the values, three words each, do not fit in the
+// registers anyway.
+inline double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
+  const Arithmetic &p1 = p.row1, &p2 = p.row2, &p3 = p.row3;
+  const Arithmetic &q1 = q.row1, &q2 = q.row2, &q3 = q.row3;
+  const Arithmetic &r1 = r.row1, &r2 = r.row2, &r3 = r.row3;
+
+  Arithmetic s1 = p1 * q2;
+  s1 = s1 * r3;
+  Arithmetic s2 = q1 * r2;
+  s2 = s2 * p3;
+  Arithmetic s3 = p2 * q3;
+  s3 = s3 * r1;
+  Arithmetic s = s1 + s2;
+  s = s + s3;
+
+  Arithmetic t1 = p3 * q2;
+  t1 = t1 * r1;
+  Arithmetic t2 = p2 * q1;
+  t2 = t2 * r3;
+  Arithmetic t3 = q3 * r2;
+  t3 = t3 * p1;
+  Arithmetic t = t1 + t2;
+  t = t + t3;
+
+  const Arithmetic det = s - t;
+  return RoundToDouble(det);
+}
+
+// The same for integer coefficients below 2^20 in magnitude: every product
+// of three is then below 2^60, every sum of three below 2^62 and D below
+// 2^63, so none of the extended operations rounds, and 64-bit integers give
+// the same value; it is then rounded to double once, as there. (Only a zero
+// result may have the other sign: the rounded operations give -0 where s
+// is -0 and t is +0. Both zeros are written "0", and a zero D fails with
+// either sign, so the answer is the same.)
+inline double SmallIntegerDeterminant(const std::int64_t* p, const std::int64_t* q, const std::int64_t* r) noexcept {
+  // Columns with stride 4 in the field order.
+  const std::int64_t p1 = p[0], p2 = p[4], p3 = p[8];
+  const std::int64_t q1 = q[0], q2 = q[4], q3 = q[8];
+  const std::int64_t r1 = r[0], r2 = r[4], r3 = r[8];
+  const std::int64_t s = p1 * q2 * r3 + q1 * r2 * p3 + p2 * q3 * r1;
+  const std::int64_t t = p3 * q2 * r1 + p2 * q1 * r3 + q3 * r2 * p1;
+  const std::int64_t det = s - t;
+  const bool negative = det < 0;
+  const auto magnitude = static_cast<std::uint64_t>(negative ? -det : det);
+  std::uint64_t bits = negative ? std::uint64_t{1} << 63 : 0;
+  if (magnitude != 0) soft::RoundToDouble(soft::FromInteger(magnitude), negative, &bits);  // below 2^63: finite
+  return std::bit_cast<double>(bits);
+}
+
+// The coefficients as integers when every one is an integer below 2^20 in
+// magnitude (zeros included). Without a branch per coefficient: such a
+// value has a binary exponent t of 0 ... 19, and no fraction bit is left
+// below the point when the fraction is shifted up by 12 + t.
+inline bool SmallIntegers(const double (&k)[kCoefficientCount], std::int64_t (&out)[kCoefficientCount]) noexcept {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  std::uint64_t failed = 0;
+  for (std::size_t i = 0; i < kCoefficientCount; ++i) {
+    const auto bits = std::bit_cast<std::uint64_t>(k[i]);
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
+    const std::uint64_t t = (magnitude >> 52) - 1023;  // wraps around below 1
+    const std::uint64_t shift = t & 31;  // t itself where it passes
+    failed |= (t > 19 || (magnitude << (12 + shift)) != 0) && magnitude != 0 ? 1 : 0;
+    const std::uint64_t value = magnitude == 0 ? 0 : ((magnitude & kFraction) | (kFraction + 1)) >> (52 - shift);
+    const auto integer = static_cast<std::int64_t>(value);
+    out[i] = (bits >> 63) != 0 ? -integer : integer;
+  }
+  return failed == 0;
+}
+
+// D, Dx, Dy, Dz in this order, each rounded to double at once; false when
+// a rounding overflows (the later ones are then not computed).
+inline bool Determinants(const double (&k)[kCoefficientCount], double (&out)[4]) noexcept {
+  std::int64_t integers[kCoefficientCount];
+  if (SmallIntegers(k, integers)) {
+    const std::int64_t* const m = integers;
+    out[0] = SmallIntegerDeterminant(m + 0, m + 1, m + 2);
+    out[1] = SmallIntegerDeterminant(m + 3, m + 1, m + 2);
+    out[2] = SmallIntegerDeterminant(m + 0, m + 3, m + 2);
+    out[3] = SmallIntegerDeterminant(m + 0, m + 1, m + 3);
+    return true;  // below 2^63: no overflow
+  }
+  // Widening a double is exact.
+  const Column a{Arithmetic(k[0]), Arithmetic(k[4]), Arithmetic(k[8])};
+  const Column b{Arithmetic(k[1]), Arithmetic(k[5]), Arithmetic(k[9])};
+  const Column c{Arithmetic(k[2]), Arithmetic(k[6]), Arithmetic(k[10])};
+  const Column d{Arithmetic(k[3]), Arithmetic(k[7]), Arithmetic(k[11])};
+  out[0] = Determinant(a, b, c);
+  if (IsInfinite(out[0])) return false;
+  out[1] = Determinant(d, b, c);
+  if (IsInfinite(out[1])) return false;
+  out[2] = Determinant(a, d, c);
+  if (IsInfinite(out[2])) return false;
+  out[3] = Determinant(a, b, d);
+  return !IsInfinite(out[3]);
+}
+
+// The quotient is rounded twice, to 64 bits by the division and then to 53
+// bits at the rounding point; that double rounding is part of the result.
+// Precondition: denominator is not zero. Infinite when the rounding to
+// double overflows.
+inline double Quotient(double numerator, double denominator) noexcept {
+  const Arithmetic q = Arithmetic(numerator) / Arithmetic(denominator);
+  return RoundToDouble(q);
+}
+
+}  // namespace solver::internal
