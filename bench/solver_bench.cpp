@@ -44,15 +44,16 @@ const bool kLocaleIsC = [] { return std::setlocale(LC_ALL, "C") != nullptr; }();
 
 constexpr solver::RegionalNumberSettings kPointSettings{U'.'};
 
-// SolveSystem (and the reading's extended path) runs inside a scope that puts
-// back the caller's x87 exception flags, clearing what it raised; that
-// clearing (fnclex) is slow while a flag is set, so what a solve costs depends
-// on the flags its caller leaves standing. Every benchmark therefore starts
-// from a known state: the "solver" rows with all flags clear, as in a fresh
-// process, and the "SolveSystem/solver_inexact_set" rows with the inexact flag
-// already raised, as after any inexact x87 operation of the caller, which lets
-// an inexact solve skip the clearing. Writing, and reading on the integer
-// path, do no x87 work at all, so the caller's flags cannot change their cost.
+// The reading's Extended path (mantissas too long for the integer
+// arithmetic, exponents of 512 or more) runs inside a scope that puts back
+// the caller's x87 exception flags, clearing what it raised; that clearing
+// (fnclex) is slow while a flag is set, so its cost depends on the flags the
+// caller leaves standing. Every benchmark therefore starts from a known
+// state: the "solver" rows with all flags clear, as in a fresh process, and
+// the "SolveSystem/solver_inexact_set" rows with the inexact flag already
+// raised, as after any inexact x87 operation of the caller. The solve
+// itself, writing, and reading on the integer path do no x87 work at all, so
+// the two SolveSystem rows should agree.
 enum class CallerFlags { kClear, kInexactSet };
 
 void PrepareFlags(CallerFlags flags) {
@@ -93,9 +94,9 @@ constexpr ReadCase kReadCases[] = {
 
 // The loops below take their input from memory that ClobberMemory declares
 // changed, so nothing is hoisted out of the loop, and they do not store the
-// input right before the call: the solver's entry reads the x87 status word,
-// which waits for stores in flight, and a DoNotOptimize on the argument would
-// add that wait to the solver's rows only.
+// input right before the call: where the solver reads the x87 status word
+// (the Extended path), that waits for stores in flight, and a DoNotOptimize
+// on the argument would add that wait to the solver's rows only.
 
 void ReadSolver(benchmark::State& state, const ReadCase* c) {
   if (!solver::TryTextToNumber(std::string_view(c->text, c->size), U'.')) {
@@ -284,13 +285,34 @@ void SolveNaive(benchmark::State& state, const Texts* texts) {
 // ---------------------------------------------------------------------------
 // The limit: the steps of one solve, each timed alone on the same system
 
-// The twelve coefficients of a system as the solve reads them.
+// A system's coefficients, determinants and unknowns as the solve computes
+// them: integers below 2^20 exactly in 64 bits, everything else in
+// Extended. The steps are timed without the floating-point scope that the
+// solve puts around Extended work: what the scope costs is part of the gap
+// between the sum of the steps and the solve.
 struct Steps {
   solver::CoefficientTexts views;
   double k[solver::kCoefficientCount];
+  bool small_integers;
+  std::int64_t integers[solver::kCoefficientCount];
   double dets[4];
   double unknowns[3];
 };
+
+bool ComputeDeterminants(const Steps& steps, double (&dets)[4]) {
+  if (steps.small_integers) {
+    std::int64_t integers[solver::kCoefficientCount];
+    solver::internal::SmallIntegers(steps.k, integers);
+    solver::internal::SmallIntegerDeterminants(integers, dets);
+    return true;
+  }
+  return solver::internal::Determinants(steps.k, dets);
+}
+
+double ComputeQuotient(const Steps& steps, int i) {
+  return steps.small_integers ? solver::internal::Quotient<solver::IntegerExtended>(steps.dets[i + 1], steps.dets[0])
+                              : solver::internal::Quotient<solver::Extended>(steps.dets[i + 1], steps.dets[0]);
+}
 
 Steps StepsOf(const Texts& texts) {
   Steps steps{};
@@ -299,8 +321,9 @@ Steps StepsOf(const Texts& texts) {
     steps.views[i] = texts[i];
     steps.k[i] = *solver::internal::ReadCoefficient(steps.views[i], point);
   }
-  solver::internal::Determinants(steps.k, steps.dets);
-  for (int i = 0; i < 3; ++i) steps.unknowns[i] = solver::internal::Quotient(steps.dets[i + 1], steps.dets[0]);
+  steps.small_integers = solver::internal::SmallIntegers(steps.k, steps.integers);
+  ComputeDeterminants(steps, steps.dets);
+  for (int i = 0; i < 3; ++i) steps.unknowns[i] = ComputeQuotient(steps, i);
   return steps;
 }
 
@@ -316,11 +339,12 @@ void LimitRead(benchmark::State& state, const Texts* texts) {
   }
 }
 
+// With the small integers' test, which the solve makes on every system.
 void LimitDeterminants(benchmark::State& state, const Texts* texts) {
   const Steps steps = StepsOf(*texts);
   for (auto _ : state) {
     double dets[4];
-    bool finite = solver::internal::Determinants(steps.k, dets);
+    bool finite = ComputeDeterminants(steps, dets);
     benchmark::DoNotOptimize(finite);
     benchmark::DoNotOptimize(dets);
     benchmark::ClobberMemory();
@@ -331,7 +355,7 @@ void LimitQuotients(benchmark::State& state, const Texts* texts) {
   const Steps steps = StepsOf(*texts);
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
-      double q = solver::internal::Quotient(steps.dets[i + 1], steps.dets[0]);
+      double q = ComputeQuotient(steps, i);
       benchmark::DoNotOptimize(q);
     }
     benchmark::ClobberMemory();

@@ -35,7 +35,8 @@ mapfile -t package_packages < <(
     tr ',' '\n' | sed 's/([^)]*)//g; s/\[[^]]*\]//g; s/^ *//; s/ *$//; /^$/d; s/^debhelper-compat$/debhelper/'
 )
 package_packages+=(build-essential)
-# Tests, benchmarks, fuzzing, the cross-compiler check and the package check.
+# Tests, benchmarks, fuzzing, the cross-compiler check, the package check,
+# and the Windows build, its tests under Wine and its zip and installer.
 test_packages=(
   python3 bc time gawk
   clang libclang-rt-14-dev
@@ -48,6 +49,7 @@ test_packages=(
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu qemu-user
   g++-mingw-w64-x86-64-posix wine wine64
   emscripten chromium nodejs
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip
 )
 # npm: Debian's nodejs needs Debian's npm; NodeSource's nodejs brings its
 # own and conflicts with that package.

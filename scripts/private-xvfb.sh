@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that drive the program on a private X server: the
 # server, the program's window, screenshots and their pixels, and the
 # clean-up. Every wait here is for something seen on the server, bounded by

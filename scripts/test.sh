@@ -14,6 +14,8 @@
 #   benchmarks    the benchmarks still run and every timed row is valid
 #   package       the Debian package: built, lintian clean, and (as root) installed,
 #                 started and removed
+#   windows       the Windows programs cross-built with MinGW-w64, under Wine: solve3.exe
+#                 on the corpus, the window driven by xdotool, the zip and the installer
 #
 #   scripts/test.sh                   every step, in this order
 #   scripts/test.sh --list            the step names, one a line
@@ -31,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # de_DE locales) fail instead under CI; .ci/run comes here without setting it.
 export CI="${CI:-true}"
 
-all_steps=(main sanitizers determinism integer machines mingw web fuzz benchmarks package)
+all_steps=(main sanitizers determinism integer machines mingw web fuzz benchmarks package windows)
 declare -A title=(
   [main]="main build and tests (g++, -Werror)"
   [sanitizers]="sanitizer build and tests (clang++, address + undefined)"
@@ -43,6 +45,7 @@ declare -A title=(
   [fuzz]="fuzzing for 60 s"
   [benchmarks]="benchmarks still run"
   [package]="Debian package: built, lintian clean, installed, started, removed"
+  [windows]="Windows programs under wine: solve3.exe, the window, the zip and the installer"
 )
 out="$root/build/test"
 # The folders each step owns, under the source tree, which --clean removes.
@@ -57,6 +60,7 @@ declare -A folders=(
   [fuzz]="build/test/fuzz build/test/fuzz.log"
   [benchmarks]="build/test/benchmarks"
   [package]="build/test/package"
+  [windows]="build/windows build/windows-release build/test/windows"
 )
 
 usage() {
@@ -217,6 +221,10 @@ step_web() {
   [[ $status -eq 0 ]] || { tail -n 60 "$dir/browser.log"; return 1; }
   configure_and_build tests solve3 || return 1
   SOLVE3="$root/build/tests/tools/solve3" bash "$root/tests/web/differential.sh" "$dir/site" "$dir/differential"
+}
+
+step_windows() {
+  bash "$root/scripts/windows.sh" --test "$out/windows"
 }
 
 passed=0

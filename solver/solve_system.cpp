@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "solver/internal/cramer.h"
+#include "solver/internal/floating_point_scope.h"
 #include "solver/internal/read_number.h"
 #include "solver/internal/write_number.h"
 #include "solver/extended.h"
@@ -16,21 +17,34 @@ namespace {
 
 constexpr std::string_view kAnswerHeading = "Ответ:";
 
+// Steps 2 and 3 in one arithmetic: false for a rounding that overflows or
+// a zero D (of either sign: 0/0 or a division by zero).
+template <typename Arithmetic>
+bool Quotients(const double (&dets)[4], double (&out)[3]) noexcept {
+  if (IsZero(dets[0])) return false;
+  for (int i = 0; i < 3; ++i) {
+    out[i] = internal::Quotient<Arithmetic>(dets[i + 1], dets[0]);
+    if (IsInfinite(out[i])) return false;
+  }
+  return true;
+}
+
+bool Unknowns(const double (&k)[kCoefficientCount], double (&out)[3]) noexcept {
+  double dets[4];
+  std::int64_t integers[kCoefficientCount];
+  if (internal::SmallIntegers(k, integers)) {
+    internal::SmallIntegerDeterminants(integers, dets);
+    return Quotients<IntegerExtended>(dets, out);
+  }
+  FloatingPointScope scope;
+  return internal::Determinants(k, dets) && Quotients<Extended>(dets, out);
+}
+
 // Steps 2 to 4, from the coefficients in field order.
 SolveOutcome SolveFromCoefficients(const double (&k)[kCoefficientCount], const Utf8Char& separator) {
-  // Step 2.
-  double dets[4];
-  if (!internal::Determinants(k, dets)) return DataError{};
-  const double det = dets[0], det_x = dets[1], det_y = dets[2], det_z = dets[3];
-
-  // Step 3: a zero D (of either sign) is 0/0 or a division by zero.
-  if (IsZero(det)) return DataError{};
-  const double x = internal::Quotient(det_x, det);
-  if (IsInfinite(x)) return DataError{};
-  const double y = internal::Quotient(det_y, det);
-  if (IsInfinite(y)) return DataError{};
-  const double z = internal::Quotient(det_z, det);
-  if (IsInfinite(z)) return DataError{};
+  double unknowns[3];
+  if (!Unknowns(k, unknowns)) return DataError{};
+  const double x = unknowns[0], y = unknowns[1], z = unknowns[2];
 
   // Step 4: the answer text, built in place and copied into the result once.
   char buffer[kAnswerHeading.size() + 3 * (3 + kMaxNumberTextBytes)];

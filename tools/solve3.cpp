@@ -12,10 +12,12 @@
 // stays bounded whatever the input.
 
 #include <errno.h>
+#if !defined(_WIN32)
 #include <poll.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -27,8 +29,14 @@
 #include <string_view>
 #include <variant>
 
+#if defined(_WIN32)
+#include "platform/windows/regional_settings.h"
+#include "platform/windows/standard_streams.h"
+#include "platform/windows/x87_control_word.h"
+#else
 #include "platform/posix/locale_settings.h"
 #include "platform/posix/standard_descriptors.h"
+#endif
 #include "solver/coefficient_reader.h"
 #include "solver/regional_settings.h"
 #include "solver/solve_system.h"
@@ -45,7 +53,11 @@ constexpr std::string_view kUsage =
     "read from standard input as twelve lines per system, one coefficient\n"
     "per line in the order a1 b1 c1 d1 a2 b2 c2 d2 a3 b3 c3 d3. Lines end\n"
     "at LF or CR LF, and blanks around a number are accepted. Numbers use\n"
+#if defined(_WIN32)
+    "the decimal symbol of the user's regional settings.\n"
+#else
     "the decimal separator of the numeric locale (LC_ALL, LC_NUMERIC, LANG).\n"
+#endif
     "\n"
     "For each system, writes four lines (\"Ответ:\", \"x=...\", \"y=...\",\n"
     "\"z=...\") or the single line \"Ошибка данных!!!! \".\n"
@@ -58,6 +70,34 @@ constexpr std::size_t kInitialInputCapacity = std::size_t{1} << 20;
 constexpr std::size_t kMaxInputCapacity = std::size_t{8} << 20;
 constexpr std::size_t kOutputCapacity = std::size_t{1} << 20;
 
+#if defined(_WIN32)
+// Windows: the streams go through their handles (platform/windows), which
+// block; the descriptor numbers only say which stream is meant.
+#ifndef STDERR_FILENO
+#define STDIN_FILENO 0
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#endif
+
+bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
+  return platform::windows::WriteAll(
+      fd == STDERR_FILENO ? platform::windows::Stream::kError : platform::windows::Stream::kOutput, data, size);
+}
+
+// One line on standard error, in one write. Best effort, as on other systems.
+void Complain(std::string_view first, std::string_view second = {}, std::string_view third = {}) noexcept {
+  char line[1024];
+  std::size_t size = 0;
+  for (std::string_view part : {std::string_view("solve3: "), first, second, third}) {
+    const std::size_t n = std::min(part.size(), sizeof line - 1 - size);
+    std::memcpy(line + size, part.data(), n);
+    size += n;
+  }
+  line[size++] = '\n';
+  (void)WriteAll(STDERR_FILENO, line, size);
+}
+
+#else
 // Blocks until fd is ready for op (POLLIN or POLLOUT). A descriptor in
 // non-blocking mode (a terminal or pipe shared with a program that set it)
 // answers EAGAIN when it has nothing or no room; that is a reason to wait,
@@ -124,6 +164,8 @@ void Complain(std::string_view first, std::string_view second = {}, std::string_
     }
   }
 }
+
+#endif
 
 // Collects output and hands it to write(2) in large pieces. The first write
 // failure is remembered and everything after it is dropped.
@@ -364,6 +406,12 @@ class SystemReader {
         Compact();
       }
     }
+#if defined(_WIN32)
+    const long n = platform::windows::ReadSome(data_ + end_, capacity_ - end_);
+    if (n < 0) return Fill::kReadError;
+    end_ += static_cast<std::size_t>(n);
+    return n > 0 ? Fill::kData : Fill::kEnd;
+#else
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, data_ + end_, capacity_ - end_);
       if (n > 0) {
@@ -377,6 +425,7 @@ class SystemReader {
       }
       if (errno != EINTR) return Fill::kReadError;
     }
+#endif
   }
 
   const solver::RegionalNumberSettings settings_;
@@ -403,6 +452,14 @@ std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerr
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  platform::windows::EnsureExtendedPrecision();
+  const struct {
+    bool input, output;
+  } closed = {!platform::windows::StreamIsOpen(platform::windows::Stream::kInput),
+              !platform::windows::StreamIsOpen(platform::windows::Stream::kOutput)};
+  const solver::RegionalNumberSettings settings = platform::windows::ReadUserNumberSettings();
+#else
   const platform::ClosedDescriptors closed = platform::OpenStandardDescriptors();
   const solver::RegionalNumberSettings settings = platform::NumberSettingsFromEnvironment();
 
@@ -410,6 +467,7 @@ int main(int argc, char** argv) {
   // other output that cannot be written, rather than end the process by a
   // signal.
   ::signal(SIGPIPE, SIG_IGN);
+#endif
 
   if (argc > 1) {
     const std::string_view first(argv[1]);

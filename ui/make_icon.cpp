@@ -12,8 +12,13 @@
 // icon theme that menus and docks read; at 32 x 32 its pixels are exactly
 // those of the header, so the menu shows the picture the window shows.
 //
+// For Windows the picture goes into an icon file with one image for each
+// size the shell asks for (16 to 256 pixels), each 8 bits per pixel on a
+// palette of the 256 grey tones, with an all-opaque mask.
+//
 // Usage: make_icon OUTPUT.h
 //        make_icon --png SIZE OUTPUT.png
+//        make_icon --ico OUTPUT.ico
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,12 +171,87 @@ int WritePng(const char* size_text, const char* path) {
   return std::fclose(out) == 0 && written ? 0 : 1;
 }
 
+// ---- An icon file of greyscale device-independent bitmaps.
+
+void PutLittleEndian16(std::vector<unsigned char>& out, std::uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value));
+  out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void PutLittleEndian32(std::vector<unsigned char>& out, std::uint32_t value) {
+  PutLittleEndian16(out, value & 0xFFFF);
+  PutLittleEndian16(out, value >> 16);
+}
+
+// One image: the bitmap header (its height counts the picture and the mask),
+// the grey palette, the rows bottom-up, then the mask, every row padded to
+// four bytes.
+std::vector<unsigned char> IconImage(int size) {
+  std::vector<unsigned char> image;
+  const auto side = static_cast<std::uint32_t>(size);
+  PutLittleEndian32(image, 40);
+  PutLittleEndian32(image, side);
+  PutLittleEndian32(image, 2 * side);
+  PutLittleEndian16(image, 1);  // planes
+  PutLittleEndian16(image, 8);  // bits per pixel
+  PutLittleEndian32(image, 0);  // no compression
+  const std::size_t pixel_row = (static_cast<std::size_t>(size) + 3) / 4 * 4;
+  const std::size_t mask_row = (static_cast<std::size_t>(size) + 31) / 32 * 4;
+  PutLittleEndian32(image, static_cast<std::uint32_t>((pixel_row + mask_row) * side));
+  PutLittleEndian32(image, 0);
+  PutLittleEndian32(image, 0);
+  PutLittleEndian32(image, 256);  // colours used
+  PutLittleEndian32(image, 0);
+  for (int grey = 0; grey < 256; ++grey) {
+    const auto g = static_cast<unsigned char>(grey);
+    image.insert(image.end(), {g, g, g, 0});
+  }
+  for (int y = size - 1; y >= 0; --y) {
+    for (int x = 0; x < size; ++x) image.push_back(GreyLevel(size, x, y));
+    image.resize(image.size() + pixel_row - static_cast<std::size_t>(size), 0);
+  }
+  image.resize(image.size() + mask_row * side, 0);  // every pixel opaque
+  return image;
+}
+
+int WriteIco(const char* path) {
+  constexpr int kIcoSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
+  constexpr std::size_t kCount = std::size(kIcoSizes);
+  std::vector<unsigned char> file;
+  PutLittleEndian16(file, 0);
+  PutLittleEndian16(file, 1);  // an icon
+  PutLittleEndian16(file, kCount);
+  std::vector<unsigned char> images;
+  const std::size_t first_offset = 6 + 16 * kCount;
+  for (const int size : kIcoSizes) {
+    const std::vector<unsigned char> image = IconImage(size);
+    file.push_back(static_cast<unsigned char>(size == 256 ? 0 : size));  // 0 stands for 256
+    file.push_back(static_cast<unsigned char>(size == 256 ? 0 : size));
+    file.push_back(0);  // 256 colours or more
+    file.push_back(0);
+    PutLittleEndian16(file, 1);
+    PutLittleEndian16(file, 8);
+    PutLittleEndian32(file, static_cast<std::uint32_t>(image.size()));
+    PutLittleEndian32(file, static_cast<std::uint32_t>(first_offset + images.size()));
+    images.insert(images.end(), image.begin(), image.end());
+  }
+  file.insert(file.end(), images.begin(), images.end());
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "make_icon: cannot write %s\n", path);
+    return 1;
+  }
+  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--png") return WritePng(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "--ico") return WriteIco(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icon OUTPUT.h\n       make_icon --png SIZE OUTPUT.png\n");
+    std::fprintf(stderr, "usage: make_icon OUTPUT.h\n       make_icon --png SIZE OUTPUT.png\n       make_icon --ico OUTPUT.ico\n");
     return 2;
   }
   std::FILE* out = std::fopen(argv[1], "w");

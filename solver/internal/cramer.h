@@ -1,27 +1,32 @@
 // Cramer's rule on coefficients already rounded to double: the four
-// determinants and the three quotients, each rounded to double, with no
-// floating-point operation. Inline for the solve command; the benchmarks
-// time the steps one by one through it.
+// determinants and the three quotients, each rounded to double. Inline for
+// the solve command; the benchmarks time the steps one by one through it.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "solver/extended.h"
 #include "solver/solve_system.h"
 
 namespace solver::internal {
 
-// Steps 2 and 3 in the integer implementation of the extended format, which
-// gives the x87 unit's bits for every operation but raises no floating-point
-// flag, so the solve has no flags to put back for its caller.
-using Arithmetic = IntegerExtended;
+// Two ways to the same values. Systems of small integers (SmallIntegers)
+// have determinants that no operation rounds; 64-bit integers give them,
+// and their quotients come from the integer implementation of the extended
+// format, which raises no floating-point flag: such a solve needs no
+// floating-point scope at all. Every other system is computed in Extended.
+// (On the x87 unit that raises the inexact flag, which the caller's scope
+// then clears at some 60 ns; the integer implementation would avoid that,
+// but its branches depend on the operands, and on varied systems, as the
+// companion streams them, their mispredictions cost several times more.)
 
 // The coefficients of one column, widened once (exactly) for all four
 // determinants.
 struct Column {
-  Arithmetic row1, row2, row3;  // the value of this column in equations 1, 2, 3
+  Extended row1, row2, row3;  // the value of this column in equations 1, 2, 3
 };
 
 // Rounding point: where an extended value becomes a stored double. The
@@ -30,38 +35,47 @@ struct Column {
 // to subnormals or zero. (A plain double, not an optional: where these
 // functions are not inlined, GCC returns an optional<double> through a
 // byte store and a wider load of the same memory, which stalls each call.)
-inline double RoundToDouble(Arithmetic value) noexcept { return static_cast<double>(value); }
+template <typename Arithmetic>
+double RoundToDouble(Arithmetic value) noexcept {
+  return static_cast<double>(value);
+}
+
+// How the determinant holds its nine operands. The x87 unit loads each
+// once into its registers (a load of the 10-byte format is slow); the
+// integer arithmetic, whose values do not fit in the registers anyway,
+// reads each where it is used instead of first copying all nine to the
+// stack. Either way the values and the operations are the same.
+using Operand = std::conditional_t<kSoftwareExtended, const Extended&, const Extended>;
 
 // det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
 // exactly this grouping; every line is one extended operation. Another
 // grouping or order of summation changes the last bits of the answer.
-// Infinite when the rounding to double overflows. The operands are read
-// where they are used: the values, three words each, do not fit in the
-// registers anyway.
+// Infinite when the rounding to double overflows.
+// Precondition: a FloatingPointScope is active.
 inline double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
-  const Arithmetic &p1 = p.row1, &p2 = p.row2, &p3 = p.row3;
-  const Arithmetic &q1 = q.row1, &q2 = q.row2, &q3 = q.row3;
-  const Arithmetic &r1 = r.row1, &r2 = r.row2, &r3 = r.row3;
+  Operand p1 = p.row1, p2 = p.row2, p3 = p.row3;
+  Operand q1 = q.row1, q2 = q.row2, q3 = q.row3;
+  Operand r1 = r.row1, r2 = r.row2, r3 = r.row3;
 
-  Arithmetic s1 = p1 * q2;
+  Extended s1 = p1 * q2;
   s1 = s1 * r3;
-  Arithmetic s2 = q1 * r2;
+  Extended s2 = q1 * r2;
   s2 = s2 * p3;
-  Arithmetic s3 = p2 * q3;
+  Extended s3 = p2 * q3;
   s3 = s3 * r1;
-  Arithmetic s = s1 + s2;
+  Extended s = s1 + s2;
   s = s + s3;
 
-  Arithmetic t1 = p3 * q2;
+  Extended t1 = p3 * q2;
   t1 = t1 * r1;
-  Arithmetic t2 = p2 * q1;
+  Extended t2 = p2 * q1;
   t2 = t2 * r3;
-  Arithmetic t3 = q3 * r2;
+  Extended t3 = q3 * r2;
   t3 = t3 * p1;
-  Arithmetic t = t1 + t2;
+  Extended t = t1 + t2;
   t = t + t3;
 
-  const Arithmetic det = s - t;
+  const Extended det = s - t;
   return RoundToDouble(det);
 }
 
@@ -107,23 +121,24 @@ inline bool SmallIntegers(const double (&k)[kCoefficientCount], std::int64_t (&o
   return failed == 0;
 }
 
+// D, Dx, Dy, Dz of small integers (SmallIntegers gave them), each exact
+// and rounded to double once.
+inline void SmallIntegerDeterminants(const std::int64_t (&m)[kCoefficientCount], double (&out)[4]) noexcept {
+  out[0] = SmallIntegerDeterminant(m + 0, m + 1, m + 2);
+  out[1] = SmallIntegerDeterminant(m + 3, m + 1, m + 2);
+  out[2] = SmallIntegerDeterminant(m + 0, m + 3, m + 2);
+  out[3] = SmallIntegerDeterminant(m + 0, m + 1, m + 3);
+}
+
 // D, Dx, Dy, Dz in this order, each rounded to double at once; false when
 // a rounding overflows (the later ones are then not computed).
+// Precondition: a FloatingPointScope is active.
 inline bool Determinants(const double (&k)[kCoefficientCount], double (&out)[4]) noexcept {
-  std::int64_t integers[kCoefficientCount];
-  if (SmallIntegers(k, integers)) {
-    const std::int64_t* const m = integers;
-    out[0] = SmallIntegerDeterminant(m + 0, m + 1, m + 2);
-    out[1] = SmallIntegerDeterminant(m + 3, m + 1, m + 2);
-    out[2] = SmallIntegerDeterminant(m + 0, m + 3, m + 2);
-    out[3] = SmallIntegerDeterminant(m + 0, m + 1, m + 3);
-    return true;  // below 2^63: no overflow
-  }
   // Widening a double is exact.
-  const Column a{Arithmetic(k[0]), Arithmetic(k[4]), Arithmetic(k[8])};
-  const Column b{Arithmetic(k[1]), Arithmetic(k[5]), Arithmetic(k[9])};
-  const Column c{Arithmetic(k[2]), Arithmetic(k[6]), Arithmetic(k[10])};
-  const Column d{Arithmetic(k[3]), Arithmetic(k[7]), Arithmetic(k[11])};
+  const Column a{Extended(k[0]), Extended(k[4]), Extended(k[8])};
+  const Column b{Extended(k[1]), Extended(k[5]), Extended(k[9])};
+  const Column c{Extended(k[2]), Extended(k[6]), Extended(k[10])};
+  const Column d{Extended(k[3]), Extended(k[7]), Extended(k[11])};
   out[0] = Determinant(a, b, c);
   if (IsInfinite(out[0])) return false;
   out[1] = Determinant(d, b, c);
@@ -137,8 +152,10 @@ inline bool Determinants(const double (&k)[kCoefficientCount], double (&out)[4])
 // The quotient is rounded twice, to 64 bits by the division and then to 53
 // bits at the rounding point; that double rounding is part of the result.
 // Precondition: denominator is not zero. Infinite when the rounding to
-// double overflows.
-inline double Quotient(double numerator, double denominator) noexcept {
+// double overflows. Arithmetic is Extended (under a FloatingPointScope) or
+// IntegerExtended.
+template <typename Arithmetic>
+double Quotient(double numerator, double denominator) noexcept {
   const Arithmetic q = Arithmetic(numerator) / Arithmetic(denominator);
   return RoundToDouble(q);
 }

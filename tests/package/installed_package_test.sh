@@ -57,7 +57,11 @@ fi
 apt-get -s install --no-install-recommends "$deb" >"$work/simulated" 2>&1 ||
   { cat "$work/simulated"; fail "apt-get cannot install $(basename "$deb")"; }
 mapfile -t brought_in < <(awk -v self="$package" '$1 == "Inst" && $2 != self && $3 !~ /^\[/ { print $2 }' "$work/simulated")
-echo "installing $(basename "$deb") with apt (and ${#brought_in[@]} packages it needs, removed again afterwards)"
+if [[ ${#brought_in[@]} -gt 0 ]]; then
+  echo "installing $(basename "$deb") with apt, and ${#brought_in[@]} packages it needs (removed again afterwards)"
+else
+  echo "installing $(basename "$deb") with apt"
+fi
 # An upgrade cannot be undone without the old version's files: say so.
 upgraded=$(awk '$1 == "Inst" && $3 ~ /^\[/ { printf "%s %s, ", $2, $3 }' "$work/simulated")
 [[ -z $upgraded ]] || echo "apt upgrades, and leaves upgraded, what the package needs newer: ${upgraded%, }"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test scripts that need a locale the machine may not have
 # generated; the same rule as tests/support/locales.h: away from CI the test
 # is skipped (status 77, which CTest is told means a skip), under CI it
