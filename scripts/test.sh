@@ -214,7 +214,8 @@ step_web() {
   bash "$root/scripts/web.sh" --build "$dir/site" || return 1
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --prefix "$root/tests/web" >"$dir/npm.log" 2>&1 ||
     { tail -n 20 "$dir/npm.log"; return 1; }
-  (cd "$root/tests/web" && WEB_DIR="$dir/site" node --test solver_module_test.js browser_test.js field_paste_test.js solver_load_test.js) >"$dir/browser.log" 2>&1 ||
+  (cd "$root/tests/web" && WEB_DIR="$dir/site" node --test solver_module_test.js browser_test.js field_paste_test.js solver_load_test.js \
+    install_test.js audit_test.js) >"$dir/browser.log" 2>&1 ||
     status=$?
   grep -E '^(not ok|# (tests|pass|fail))' "$dir/browser.log"
   [[ $status -eq 0 ]] || { tail -n 60 "$dir/browser.log"; return 1; }

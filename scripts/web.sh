@@ -48,6 +48,11 @@ cp "$root/build/page/web/solver.wasm" "$out/solver.wasm"
 c++ -std=c++20 -O2 "$root/ui/make_icon.cpp" -o "$work/make_icon"
 "$work/make_icon" "$work/icon_pixels.h"
 python3 "$root/web/icon_png.py" "$work/icon_pixels.h" "$out/icon.png"
+# The installed page's icons, drawn at their sizes from the same picture.
+for size in 192 512; do
+  "$work/make_icon" --png "$size" "$work/icon-$size.png"
+  python3 "$root/web/icon_png.py" --compress "$work/icon-$size.png" "$out/icon-$size.png"
+done
 
 # The same module as a script, for a page opened from a file (where the
 # browser fetches nothing): only such a page loads it.
@@ -64,8 +69,10 @@ python3 "$root/web/icon_png.py" "$work/icon_pixels.h" "$out/icon.png"
 c++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/web/make_page.cpp" -o "$work/make_page"
 "$work/make_page" "$root/web" "$out"
 
-cp "$root/web/page.js" "$root/web/solver.js" "$out/"
-echo "web: built $(cd "$out" && ls index.html style.css page.js solver.js solver.wasm solver_wasm.js icon.png form.json | tr '\n' ' ')in $out"
+cp "$root/web/page.js" "$root/web/solver.js" "$root/web/offline.js" "$root/web/manifest.webmanifest" "$out/"
+# Last: the service worker names the version of the files beside it.
+python3 "$root/web/stamp_worker.py" "$root/web/sw.js" "$out"
+echo "web: built $(cd "$out" && ls | tr '\n' ' ')in $out"
 
 if [[ $build_only -eq 1 ]]; then exit 0; fi
 echo "web: serving http://127.0.0.1:$port/ (Ctrl+C ends)"

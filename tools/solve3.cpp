@@ -32,6 +32,7 @@
 #if defined(_WIN32)
 #include "platform/windows/regional_settings.h"
 #include "platform/windows/standard_streams.h"
+#include "platform/windows/x87_control_word.h"
 #else
 #include "platform/posix/locale_settings.h"
 #include "platform/posix/standard_descriptors.h"
@@ -452,6 +453,7 @@ std::string_view ErrorText(int error) noexcept { return error != 0 ? std::strerr
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
+  platform::windows::EnsureExtendedPrecision();
   const struct {
     bool input, output;
   } closed = {!platform::windows::StreamIsOpen(platform::windows::Stream::kInput),

@@ -66,10 +66,14 @@ std::string Css(form::Rgb rgb) {
   return hex;
 }
 
-std::string Px(int value) { return std::to_string(value) + "px"; }
+// A length of the design in the form's pixels, var(--px) in the stylesheet:
+// one CSS pixel on a desktop, more on a phone, so that the whole form grows
+// by one factor.
+std::string Px(int value) { return "calc(" + std::to_string(value) + " * var(--px))"; }
 
 // The element of each control. Labels: the answer is an <output> that
-// announces its changes, a wrapping label a paragraph, the others spans.
+// announces its changes, the wrapping label (the program's statement at the
+// top) the page's heading, the others spans.
 // Tab stops carry their place in the cycle (data-tab), fields the index of
 // their coefficient (data-field), for the page's script.
 std::string Element(std::size_t index) {
@@ -82,7 +86,7 @@ std::string Element(std::size_t index) {
   std::ostringstream out;
   switch (c.kind) {
     case form::Kind::kLabel: {
-      const char* tag = c.live ? "output" : c.word_wrap ? "p" : "span";
+      const char* tag = c.live ? "output" : c.word_wrap ? "h1" : "span";
       // "lines": breaks only where its text has a line break.
       out << '<' << tag << ' ' << common << " class=\"label" << (!c.word_wrap || c.live ? " lines" : "") << '"'
           << (c.live ? " aria-live=\"polite\"" : "") << '>' << Html(c.text) << "</" << tag << '>';
@@ -250,6 +254,9 @@ int main(int argc, char** argv) {
       {"face", std::string(form::kWindow.face)},
       {"narrow_fallback", std::string(form::kWindow.narrow_fallback)},
       {"layout", Layout()},
+      {"form_width", std::to_string(form::kWindow.client_size.width)},
+      {"form_height", std::to_string(form::kWindow.client_size.height)},
+      {"background", Css(form::kWindow.background)},
   };
   for (const char* name : {"index.html", "style.css"}) {
     std::string text;

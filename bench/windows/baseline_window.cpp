@@ -1,7 +1,8 @@
 // The yardstick for the Windows window's start-up: a bare Win32 window with
 // the same eighteen system controls at the same places, in the same fonts,
-// and nothing else (no icon, no manifest, no accessibility names, no
-// regional settings, no keyboard handling beyond the default).
+// and nothing else (no icon, no version information, no accessibility
+// names, no regional settings, no keyboard handling beyond the default). It
+// has the window's manifest, so its controls are the same common controls 6.
 #include <windows.h>
 
 #include <string>

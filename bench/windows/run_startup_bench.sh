@@ -2,9 +2,9 @@
 # Start-up of the Windows window under Wine, side by side with a bare Win32
 # window holding the same controls, on a private X server in one prefix.
 #
-#   bench/windows/run_startup_bench.sh MINGW_BUILD MEASURE_STARTUP [RUNS]
+#   bench/windows/run_startup_bench.sh WINDOWS_BUILD MEASURE_STARTUP [RUNS]
 #
-# MINGW_BUILD is the mingw preset's build (win32/system-solver.exe,
+# WINDOWS_BUILD is the windows preset's build (win32/system-solver.exe,
 # bench/windows/baseline_window.exe); MEASURE_STARTUP is the Linux
 # benchmarks' measure_startup, which times from exec to the first map of a
 # window. After two warm-up starts of each (the first start of a prefix

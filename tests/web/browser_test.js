@@ -37,9 +37,16 @@ after(async () => {
   if (server) server.close();
 });
 
+// The two screens the page is made for: a desktop browser, where the form
+// stands at its designed size, and a phone held upright, where it fills the
+// width but for 8 px on either side.
+const DESKTOP = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844 };
+const [FORM_WIDTH, FORM_HEIGHT] = CLIENT;
+
 // A fresh page in its own context; locale is the browser's language.
-async function openPage(locale = "en-US") {
-  const context = await browser.newContext({ locale, viewport: { width: 400, height: 400 }, deviceScaleFactor: 1 });
+async function openPage(locale = "en-US", viewport = DESKTOP) {
+  const context = await browser.newContext({ locale, viewport, deviceScaleFactor: 1 });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -59,6 +66,13 @@ const rectOf = (page, id) =>
   page.evaluate((id) => {
     const r = document.getElementById(id).getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
+  }, id);
+// The same, measured from the form's top left corner.
+const formRectOf = (page, id) =>
+  page.evaluate((id) => {
+    const f = document.getElementById("Form1").getBoundingClientRect();
+    const r = document.getElementById(id).getBoundingClientRect();
+    return { left: r.left - f.left, top: r.top - f.top, width: r.width, height: r.height };
   }, id);
 
 // Types the twelve texts from Edit1 on, with Tab between the fields, and
@@ -249,7 +263,7 @@ test("reactivating the browser window leaves the field's selection as it was", a
 
 test("the answer label grows and shrinks with its text and never moves", async () => {
   const page = await openPage();
-  const start = await rectOf(page, "Label5");
+  const start = await formRectOf(page, "Label5");
   assert.deepEqual([start.left, start.top, start.height], [ANSWER.rect[0], ANSWER.rect[1], ANSWER.font.cell],
     "empty, one blank high");
   assert.ok(start.width > 2 && start.width < 6, `empty, one blank wide: ${start.width}`);
@@ -259,7 +273,7 @@ test("the answer label grows and shrinks with its text and never moves", async (
     row("1 0 0 1 0 1 0 2 0 0 1 3")]) {
     await typeSystem(page, texts);
     await page.keyboard.press("Enter");
-    sizes.push(await rectOf(page, "Label5"));
+    sizes.push(await formRectOf(page, "Label5"));
   }
   for (const r of sizes) {
     assert.deepEqual([r.left, r.top, r.height], [ANSWER.rect[0], ANSWER.rect[1], ANSWER_LINES * ANSWER.font.cell],
@@ -359,76 +373,103 @@ test("while the box is open, clicks and keys behind it change nothing", async ()
   await page.context().close();
 });
 
-// The picture: background, the layout's rectangles and the red answer.
-test("a screenshot shows the layout at its designed pixels", async () => {
-  const page = await openPage();
-  await typeSystem(page, row("3 0 0 1 0 1 0 1 0 0 1 1"));
-  await pressButton(page);
-  await page.getByRole("textbox", { name: "a1", exact: true }).focus();  // no focus ring on the button
-  await page.evaluate(() => document.activeElement.blur());
-  const png = await page.screenshot({ clip: { x: 0, y: 0, width: CLIENT[0], height: CLIENT[1] } });
-  if (process.env.SCREENSHOT) require("node:fs").writeFileSync(process.env.SCREENSHOT, png);
-  const shot = decodePng(png);
-  const pixel = (x, y) => Array.from(shot.data.subarray((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3));
-  const isSky = (x, y) => pixel(x, y).join() === SKY_BLUE.join();
-
-  assert.equal(shot.width, CLIENT[0]);
-  assert.deepEqual(pixel(2, 2), SKY_BLUE, "the client area is sky blue");
-  assert.deepEqual(pixel(CLIENT[0] - 5, CLIENT[1] - 5), SKY_BLUE);
-  assert.deepEqual(pixel(250, 270), SKY_BLUE);
-
-  const drawn = [];
-  for (const [id, left, top, width, height] of LAYOUT) {
-    const r = await rectOf(page, id);
-    const near = (a, b, what) => assert.ok(Math.abs(a - b) <= 1, `${id} ${what}: ${a}, the layout has ${b}`);
-    near(r.left, left, "left");
-    near(r.top, top, "top");
-    if (width !== null) near(r.width, width, "width");
-    const shown = id === ANSWER.name ? ANSWER_LINES * ANSWER.font.cell : height;
-    near(r.height, shown, "height");
-    if (id.startsWith("Edit")) assert.deepEqual([r.width, r.height], [width, height], `${id}'s border box`);
-    drawn.push({ id, left, top, right: left + (width === null ? r.width : width), bottom: top + shown });
-  }
-  // Nothing is drawn outside the controls' rectangles (1 px of slack for
-  // the text's anti-aliasing).
-  for (let y = 0; y < shot.height; ++y) {
-    for (let x = 0; x < shot.width; ++x) {
-      if (isSky(x, y)) continue;
-      const owner = drawn.find((d) => x >= d.left - 1 && x < d.right + 1 && y >= d.top - 1 && y < d.bottom + 1);
-      assert.ok(owner, `pixel ${x},${y} (${pixel(x, y)}) lies outside every control of the layout`);
-    }
-  }
-  // The fields and the button are drawn at their rectangles: sky blue just
-  // outside each edge, something else just inside.
-  for (const [id, left, top, width, height] of LAYOUT.filter(([id]) => id.startsWith("Edit") || id === "Button1")) {
-    const midX = left + Math.floor(width / 2);
-    const midY = top + Math.floor(height / 2);
-    for (const [x, y, outside] of [[left - 1, midY, true], [left + 1, midY, false], [left + width, midY, true],
-      [left + width - 2, midY, false], [midX, top - 1, true], [midX, top + 1, false], [midX, top + height, true],
-      [midX, top + height - 2, false]]) {
-      assert.equal(isSky(x, y), outside, `${id}: pixel ${x},${y} ${outside ? "outside" : "inside"} its rectangle`);
-    }
-  }
-  // The answer is red, and all the red is inside the answer label.
-  const label = await rectOf(page, "Label5");
-  let red = null;
-  for (let y = 0; y < shot.height; ++y) {
-    for (let x = 0; x < shot.width; ++x) {
-      const [r, g, b] = pixel(x, y);
-      if (r === 255 && g === 0 && b === 0) {
-        red = red || { left: x, top: y, right: x, bottom: y };
-        red.left = Math.min(red.left, x);
-        red.right = Math.max(red.right, x);
-        red.top = Math.min(red.top, y);
-        red.bottom = Math.max(red.bottom, y);
+// The picture: background, the layout's rectangles and the red answer, at
+// the designed size on a desktop and grown by one factor on a phone, where
+// every rectangle is the layout's times the factor, within 1 px times it.
+test("a screenshot shows the layout at its designed pixels, on a phone times one factor", async (t) => {
+  const phoneScale = (PHONE.width - 2 * 8) / FORM_WIDTH;
+  // [name, viewport, factor, where the form's top left corner must be]
+  const screens = [
+    ["desktop, centred at 1:1", DESKTOP, 1, [(DESKTOP.width - FORM_WIDTH) / 2, (DESKTOP.height - FORM_HEIGHT) / 2]],
+    ["phone, filling the width", PHONE, phoneScale, [8, 8]],
+  ];
+  for (const [name, viewport, scale, [formLeft, formTop]] of screens) {
+    await t.test(name, async () => {
+      const page = await openPage("en-US", viewport);
+      const form = await rectOf(page, "Form1");
+      const near = (a, b, what) => assert.ok(Math.abs(a - b) <= scale, `${what}: ${a}, the layout has ${b}`);
+      near(form.left, formLeft, "the form's left");
+      near(form.top, formTop, "the form's top");
+      near(form.width, FORM_WIDTH * scale, "the form's width");
+      near(form.height, FORM_HEIGHT * scale, "the form's height");
+      await typeSystem(page, row("3 0 0 1 0 1 0 1 0 0 1 1"));
+      await pressButton(page);
+      await page.getByRole("textbox", { name: "a1", exact: true }).focus();  // no focus ring on the button
+      await page.evaluate(() => document.activeElement.blur());
+      // A form centred on an odd number of pixels is painted at the nearest
+      // whole pixel.
+      const png = await page.screenshot({ clip: { x: Math.round(form.left), y: Math.round(form.top),
+        width: Math.round(form.width), height: Math.round(form.height) } });
+      if (process.env.SCREENSHOT) {
+        require("node:fs").writeFileSync(process.env.SCREENSHOT.replace(/\.png$/, viewport === PHONE ? "-phone.png" : ".png"),
+          await page.screenshot());
       }
-    }
+      const shot = decodePng(png);
+      const pixel = (x, y) => Array.from(shot.data.subarray((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3));
+      const isSky = (x, y) => pixel(x, y).join() === SKY_BLUE.join();
+
+      assert.ok(Math.abs(shot.width - FORM_WIDTH * scale) <= 1, `the picture is ${shot.width} wide`);
+      assert.deepEqual(pixel(2, 2), SKY_BLUE, "the client area is sky blue");
+      assert.deepEqual(pixel(shot.width - 5, shot.height - 5), SKY_BLUE);
+      assert.deepEqual(pixel(Math.round(250 * scale), Math.round(270 * scale)), SKY_BLUE, "beside the answer");
+
+      const drawn = [];
+      for (const [id, left, top, width, height] of LAYOUT) {
+        const r = await formRectOf(page, id);
+        const h = id === ANSWER.name ? ANSWER_LINES * ANSWER.font.cell : height;
+        near(r.left, left * scale, `${id} left`);
+        near(r.top, top * scale, `${id} top`);
+        if (width !== null) near(r.width, width * scale, `${id} width`);
+        near(r.height, h * scale, `${id} height`);
+        if (id.startsWith("Edit") && scale === 1) assert.deepEqual([r.width, r.height], [width, height], `${id}'s border box`);
+        drawn.push({ id, left: left * scale, top: top * scale, right: (width === null ? r.left + r.width : (left + width) * scale),
+          bottom: (top + h) * scale });
+      }
+      // Nothing is drawn outside the controls' rectangles (1 px of slack, times
+      // the factor, for the text's anti-aliasing).
+      const slack = Math.ceil(scale);
+      for (let y = 0; y < shot.height; ++y) {
+        for (let x = 0; x < shot.width; ++x) {
+          if (isSky(x, y)) continue;
+          const owner = drawn.find((d) => x >= d.left - slack && x < d.right + slack && y >= d.top - slack && y < d.bottom + slack);
+          assert.ok(owner, `pixel ${x},${y} (${pixel(x, y)}) lies outside every control of the layout`);
+        }
+      }
+      // The fields and the button are drawn at their rectangles: sky blue just
+      // outside each edge, something else just inside. A pixel that an edge
+      // cuts through is left out.
+      for (const [id, left, top, width, height] of LAYOUT.filter(([id]) => id.startsWith("Edit") || id === "Button1")) {
+        const [x0, y0, x1, y1] = [left * scale, top * scale, (left + width) * scale, (top + height) * scale];
+        const midX = Math.floor((x0 + x1) / 2);
+        const midY = Math.floor((y0 + y1) / 2);
+        for (const [x, y, outside] of [[Math.floor(x0) - 1, midY, true], [Math.floor(x0) + 1, midY, false],
+          [Math.ceil(x1), midY, true], [Math.ceil(x1) - 2, midY, false], [midX, Math.floor(y0) - 1, true],
+          [midX, Math.floor(y0) + 1, false], [midX, Math.ceil(y1), true], [midX, Math.ceil(y1) - 2, false]]) {
+          assert.equal(isSky(x, y), outside, `${id}: pixel ${x},${y} ${outside ? "outside" : "inside"} its rectangle`);
+        }
+      }
+      // The answer is red, and all the red is inside the answer label.
+      const label = await formRectOf(page, "Label5");
+      let red = null;
+      for (let y = 0; y < shot.height; ++y) {
+        for (let x = 0; x < shot.width; ++x) {
+          const [r, g, b] = pixel(x, y);
+          if (r === 255 && g === 0 && b === 0) {
+            red = red || { left: x, top: y, right: x, bottom: y };
+            red.left = Math.min(red.left, x);
+            red.right = Math.max(red.right, x);
+            red.top = Math.min(red.top, y);
+            red.bottom = Math.max(red.bottom, y);
+          }
+        }
+      }
+      assert.ok(red, "the answer shows pure #FF0000 pixels");
+      assert.ok(red.left >= label.left && red.top >= label.top && red.right < label.left + label.width + 1 &&
+        red.bottom < label.top + label.height, `red ${JSON.stringify(red)} lies inside the label ${JSON.stringify(label)}`);
+      assert.ok(red.bottom - red.top > 40 * scale, "all four lines are red");
+      await page.context().close();
+    });
   }
-  assert.ok(red, "the answer shows pure #FF0000 pixels");
-  assert.ok(red.left >= label.left && red.top >= label.top && red.right < label.left + label.width + 1 &&
-    red.bottom < label.top + label.height, `red ${JSON.stringify(red)} lies inside the label ${JSON.stringify(label)}`);
-  assert.ok(red.bottom - red.top > 40, "all four lines are red");
-  await page.context().close();
 });
 
 test("the page names itself, its language, its icon and its fields, and loads only its own files", async () => {

@@ -14,6 +14,7 @@ const TYPES = {
   ".js": "text/javascript; charset=utf-8",
   ".wasm": "application/wasm",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 // Serves the files of dir (no listing, no subfolders). The answer counts
@@ -75,4 +76,4 @@ function launch() {
   return chromium.launch({ executablePath: findChromium(), args, headless: true });
 }
 
-module.exports = { startServer, launch };
+module.exports = { startServer, launch, findChromium };

@@ -288,13 +288,46 @@ if start_window && solve_with ';'; then pass "a new start takes the user's new d
   fail "a new start takes the user's new decimal symbol \";\"" "$(line_of '^control 16 ')"
 fi
 stop_window
-wine reg add "$international" /v sDecimal /t REG_SZ /d '.' /f >/dev/null 2>&1
-# A Russian session: Wine's desktop processes, started afresh with the
-# prefix's server, run in the Russian locale too (a program started in a
-# session of another locale gets the session's user settings).
+# A Russian session. Every Wine process that starts in a locale other than
+# the one the user's regional settings were written for writes them afresh
+# for its own, so the probe too runs in the Russian locale from here on:
+# one started in English would put the English symbol back while the
+# window starts.
+wine reg delete "$international" /v sDecimal /f >/dev/null 2>&1
 end_wine_prefix
-if start_window LC_ALL=ru_RU.UTF-8 && solve_with ','; then pass "the Russian locale gives \",\" in the window"; else
+export LC_ALL=ru_RU.UTF-8
+if start_window && solve_with ','; then pass "the Russian locale gives \",\" in the window"; else
   fail "the Russian locale gives \",\" in the window" "$(line_of '^control 16 ')"
+fi
+stop_window
+
+# ---- At 144 dpi the layout scales by the ratio of the window font's
+# measured height to the layout's, the client area and every control alike;
+# the designed position stays.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+end_wine_prefix
+if start_window; then
+  read -r _ ox oy _ _ acw ach _ <<<"$(line_of '^window ')"
+  bad=""
+  ((ox == x && oy == y)) || bad+="placed at ($ox, $oy)"$'\n'
+  ((acw > cw * 14 / 10)) || bad+="client area ${acw}x${ach} did not grow"$'\n'
+  scaled() { echo $((($1 * acw * 2 + cw) / (cw * 2))); }  # v * acw / cw, rounded
+  while read -r _ index left top width height sizing; do
+    read -r _ _ _ al at aw _ _ <<<"$(line_of "^control $index ")"
+    for pair in "$al $(scaled "$left")" "$at $(scaled "$top")"; do
+      read -r got want <<<"$pair"
+      ((got - want >= -1 && got - want <= 1)) || bad+="control $index: $al $at, scaled $(scaled "$left") $(scaled "$top")"$'\n'
+    done
+    if [[ $sizing == fixed ]]; then
+      want=$(scaled "$width")
+      ((aw - want >= -1 && aw - want <= 1)) || bad+="control $index: width $aw, scaled $want"$'\n'
+    fi
+  done < <(grep '^control' <<<"$layout")
+  if [[ -z $bad ]]; then pass "at 144 dpi everything scales with the window font (client ${acw}x${ach})"; else
+    fail "at 144 dpi everything scales with the window font" "$(sort -u <<<"$bad")"
+  fi
+else
+  fail "the window opens at 144 dpi" "$state"
 fi
 stop_window
 
