@@ -23,10 +23,15 @@ namespace solver::internal {
 // but its branches depend on the operands, and on varied systems, as the
 // companion streams them, their mispredictions cost several times more.)
 
-// The coefficients of one column, widened once (exactly) for all four
-// determinants.
+// The coefficients of one column. The x87 unit keeps them as the doubles
+// they are: each product then loads or multiplies by a double straight from
+// memory (widening a double is exact, so the operation and its rounding are
+// the same), and no 10-byte value is stored or reloaded, which is slow. The
+// integer arithmetic widens them once for all four determinants and reads
+// each where it is used, since its values do not fit in registers anyway.
+using ColumnValue = std::conditional_t<kSoftwareExtended, Extended, double>;
 struct Column {
-  Extended row1, row2, row3;  // the value of this column in equations 1, 2, 3
+  ColumnValue row1, row2, row3;  // the value of this column in equations 1, 2, 3
 };
 
 // Rounding point: where an extended value becomes a stored double. The
@@ -40,12 +45,31 @@ double RoundToDouble(Arithmetic value) noexcept {
   return static_cast<double>(value);
 }
 
-// How the determinant holds its nine operands. The x87 unit loads each
-// once into its registers (a load of the 10-byte format is slow); the
-// integer arithmetic, whose values do not fit in the registers anyway,
-// reads each where it is used instead of first copying all nine to the
-// stack. Either way the values and the operations are the same.
-using Operand = std::conditional_t<kSoftwareExtended, const Extended&, const Extended>;
+// a * b and x * b, one extended multiplication each. On the x87 unit with
+// the doubles as operands in memory: otherwise GCC loads every coefficient
+// into a register once, shares products between the four determinants and,
+// short of registers, stores and reloads them as 10-byte values, which
+// costs more than the multiplications. (Volatile so that they are neither
+// shared nor merged.) Widening a double is exact, so each result is that of
+// the operation on Extended values.
+inline Extended Product(const ColumnValue& a, const ColumnValue& b) noexcept {
+#if !SOLVER_SOFT_EXTENDED && (defined(__x86_64__) || defined(__i386__))
+  Extended x;
+  __asm__ volatile("fldl %1\n\tfmull %2" : "=t"(x) : "m"(a), "m"(b));
+  return x;
+#else
+  return Extended(a) * b;
+#endif
+}
+
+inline Extended TimesDouble(Extended x, const ColumnValue& b) noexcept {
+#if !SOLVER_SOFT_EXTENDED && (defined(__x86_64__) || defined(__i386__))
+  __asm__ volatile("fmull %1" : "+t"(x) : "m"(b));
+  return x;
+#else
+  return x * b;
+#endif
+}
 
 // det(P, Q, R), the determinant of the matrix with columns P, Q, R, in
 // exactly this grouping; every line is one extended operation. Another
@@ -53,25 +77,25 @@ using Operand = std::conditional_t<kSoftwareExtended, const Extended&, const Ext
 // Infinite when the rounding to double overflows.
 // Precondition: a FloatingPointScope is active.
 inline double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
-  Operand p1 = p.row1, p2 = p.row2, p3 = p.row3;
-  Operand q1 = q.row1, q2 = q.row2, q3 = q.row3;
-  Operand r1 = r.row1, r2 = r.row2, r3 = r.row3;
+  const ColumnValue &p1 = p.row1, &p2 = p.row2, &p3 = p.row3;
+  const ColumnValue &q1 = q.row1, &q2 = q.row2, &q3 = q.row3;
+  const ColumnValue &r1 = r.row1, &r2 = r.row2, &r3 = r.row3;
 
-  Extended s1 = p1 * q2;
-  s1 = s1 * r3;
-  Extended s2 = q1 * r2;
-  s2 = s2 * p3;
-  Extended s3 = p2 * q3;
-  s3 = s3 * r1;
+  Extended s1 = Product(p1, q2);
+  s1 = TimesDouble(s1, r3);
+  Extended s2 = Product(q1, r2);
+  s2 = TimesDouble(s2, p3);
+  Extended s3 = Product(p2, q3);
+  s3 = TimesDouble(s3, r1);
   Extended s = s1 + s2;
   s = s + s3;
 
-  Extended t1 = p3 * q2;
-  t1 = t1 * r1;
-  Extended t2 = p2 * q1;
-  t2 = t2 * r3;
-  Extended t3 = q3 * r2;
-  t3 = t3 * p1;
+  Extended t1 = Product(p3, q2);
+  t1 = TimesDouble(t1, r1);
+  Extended t2 = Product(p2, q1);
+  t2 = TimesDouble(t2, r3);
+  Extended t3 = Product(q3, r2);
+  t3 = TimesDouble(t3, p1);
   Extended t = t1 + t2;
   t = t + t3;
 
@@ -135,10 +159,10 @@ inline void SmallIntegerDeterminants(const std::int64_t (&m)[kCoefficientCount],
 // Precondition: a FloatingPointScope is active.
 inline bool Determinants(const double (&k)[kCoefficientCount], double (&out)[4]) noexcept {
   // Widening a double is exact.
-  const Column a{Extended(k[0]), Extended(k[4]), Extended(k[8])};
-  const Column b{Extended(k[1]), Extended(k[5]), Extended(k[9])};
-  const Column c{Extended(k[2]), Extended(k[6]), Extended(k[10])};
-  const Column d{Extended(k[3]), Extended(k[7]), Extended(k[11])};
+  const Column a{ColumnValue(k[0]), ColumnValue(k[4]), ColumnValue(k[8])};
+  const Column b{ColumnValue(k[1]), ColumnValue(k[5]), ColumnValue(k[9])};
+  const Column c{ColumnValue(k[2]), ColumnValue(k[6]), ColumnValue(k[10])};
+  const Column d{ColumnValue(k[3]), ColumnValue(k[7]), ColumnValue(k[11])};
   out[0] = Determinant(a, b, c);
   if (IsInfinite(out[0])) return false;
   out[1] = Determinant(d, b, c);
