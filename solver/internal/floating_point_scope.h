@@ -42,7 +42,8 @@ class FloatingPointScope {
 
   FloatingPointScope() noexcept {
     __asm__ volatile("fnstcw %0" : "=m"(saved_control_) : : "memory");
-    __asm__ volatile("fnstsw %0" : "=m"(saved_status_) : : "memory");
+    // The status word straight into a register: no store and reload.
+    __asm__ volatile("fnstsw %0" : "=a"(saved_status_) : : "memory");
     if (saved_control_ != kRequiredControlWord) {
       const std::uint16_t wanted = kRequiredControlWord;
       __asm__ volatile("fldcw %0" : : "m"(wanted) : "memory");
@@ -55,7 +56,7 @@ class FloatingPointScope {
     // exception flag; if the caller had flags of its own set (rare), they
     // are put back through the whole environment instead.
     std::uint16_t status;
-    __asm__ volatile("fnstsw %0" : "=m"(status) : : "memory");
+    __asm__ volatile("fnstsw %0" : "=a"(status) : : "memory");
     if ((status & kExceptionFlags) != (saved_status_ & kExceptionFlags)) {
       if ((saved_status_ & kExceptionFlags) == 0) {
         __asm__ volatile("fnclex" : : : "memory");
