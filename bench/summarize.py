@@ -75,8 +75,8 @@ def main() -> int:
         others = [c for c in columns if c not in ours]
         ratio_columns = [(o, u) for u in ours for o in others]
         print()
-        print(f"| {family} | " + " | ".join(columns) + " | "
-              + " | ".join(f"{o} / {u}" for o, u in ratio_columns) + " |")
+        print(f"| {family} | " + " | ".join(columns) + " |"
+              + "".join(f" {o} / {u} |" for o, u in ratio_columns))
         print("|---|" + "---:|" * (len(columns) + len(ratio_columns)))
         for label, impls in sorted(inputs.items(), key=lambda i: min(x[1] for x in i[1].values())):
             time = {impl: ns for impl, (ns, _) in impls.items()}
@@ -85,7 +85,20 @@ def main() -> int:
             for o, u in ratio_columns:
                 a, b = time.get(o), time.get(u)
                 ratios.append("-" if a is None or b is None else f"{a / b:.2f}")
-            print(f"| `{label}` | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+            print(f"| `{label}` | " + " | ".join(cells) + " |" + "".join(f" {r} |" for r in ratios))
+
+    # The limit: what the steps of a solve cost alone, against the solve.
+    limit, solve = families.get("Limit", {}), families.get("SolveSystem", {})
+    if limit and solve:
+        print()
+        print("| system | sum of the steps alone | SolveSystem | solve / sum |")
+        print("|---|---:|---:|---:|")
+        for label, steps in limit.items():
+            parts = [ns for ns, _ in steps.values()]
+            whole = solve.get(label, {}).get("solver", (None, 0))[0]
+            if None in parts or whole is None:
+                continue
+            print(f"| `{label}` | {sum(parts):.1f} | {whole:.1f} | {whole / sum(parts):.2f} |")
 
     failed = sorted(name for name, (ns, _) in medians.items() if ns is None)
     for name in failed:

@@ -42,6 +42,40 @@ start_private_xvfb() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 }
 
+# fail MESSAGE: says FAIL: MESSAGE on standard error and ends the script
+# with status 1 (the exit trap still cleans up).
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# xvfb_session [PID_VARIABLE...]: the start every script on the private
+# server shares. Makes the work folder work, clears xvfb_pid and the named
+# variables, and starts the server in the folder (start_private_xvfb). At
+# exit the processes whose ids those variables hold then are ended, in the
+# order named, the server last, and the folder is removed: a script records
+# each process it starts in its variable and needs no clean-up of its own.
+# Returns 1, having said why on standard error, if the server did not start.
+xvfb_session() {
+  xvfb_session_pids=("$@")
+  local name
+  for name in "$@"; do printf -v "$name" ''; done
+  xvfb_pid=
+  work=$(mktemp -d)
+  trap end_xvfb_session EXIT
+  start_private_xvfb "$work"
+}
+
+# end_xvfb_session: the exit trap of xvfb_session. It must not stop half
+# way, whatever failed before it.
+end_xvfb_session() {
+  set +e
+  local name pids=()
+  for name in "${xvfb_session_pids[@]}"; do pids+=("${!name-}"); done
+  stop_processes "${pids[@]}" "$xvfb_pid"
+  rm -rf "$work"
+}
+
 # missing_commands COMMAND...: prints those not installed; true when none is.
 missing_commands() {
   local command missing=()

@@ -25,14 +25,7 @@ driver=$build/bench/long_field
 
 # shellcheck source=../../scripts/private-xvfb.sh
 source "$(dirname "$0")/../../scripts/private-xvfb.sh"
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  stop_processes "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_private_xvfb "$work" -noreset || exit 2
+xvfb_session || exit 2
 export LC_ALL=C.UTF-8
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -71,13 +71,16 @@ async function main() {
   const bare = await startServer(bareDir);
   const browser = await launch();
   try {
-    // Transfer: one visit in a fresh context, until the solver has loaded.
+    // Transfer: one visit in a fresh context, until the solver has loaded
+    // and the service worker has kept the page's files (this server forbids
+    // the HTTP cache, so the worker asks for them once more).
     const context = await browser.newContext();
     const page = await context.newPage();
     server.bytesSent = 0;
     server.files = [];
     await page.goto(server.origin + "/", { waitUntil: "networkidle" });
     await page.waitForFunction(() => performance.getEntriesByName(location.origin + "/solver.wasm").length > 0);
+    await page.evaluate(() => navigator.serviceWorker.ready);
     const files = [...server.files].sort((a, b) => b[1] - a[1]);
     console.log("transfer: " + files.map(([n, b]) => `${n} ${b}`).join(", "));
     console.log(`transfer total ${server.bytesSent} bytes = ${(server.bytesSent / 1024).toFixed(1)} KiB (limit 150 KB)`);

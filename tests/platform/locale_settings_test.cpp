@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,6 +25,7 @@ namespace {
 constexpr const char* kRussian = "ru_RU.UTF-8";
 constexpr const char* kGerman = "de_DE.UTF-8";
 constexpr const char* kMissing = "xx_XX.UTF-8";  // never generated
+constexpr const char* kRussianOtherSpelling = "ru_RU.utf8";
 
 using test_support::LocaleIsInstalled;
 
@@ -65,6 +67,30 @@ class LocaleSettingsTest : public ::testing::Test {
     }
   }
 
+  // Whether the row can run here: false, with the row added to skipped, when
+  // a locale it needs that a machine may lack is not installed. The other
+  // names are built in ("C", "C.UTF-8"), never generated (kMissing), or not
+  // locale names at all, which the row is there to see refused.
+  static bool LocalesInstalled(const char* row, std::initializer_list<const char*> names, std::string& skipped) {
+    for (const char* name : names) {
+      const bool may_lack = name == kRussian || name == kGerman || name == kRussianOtherSpelling;
+      if (may_lack && !LocaleIsInstalled(name)) {
+        skipped += std::string("\n  ") + name + ", for the row " + row;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Only the three variables that choose the numeric locale, as given
+  // (nullptr leaves one unset).
+  static void SetOnly(const char* lc_all, const char* lc_numeric, const char* lang) {
+    for (const char* name : kVariables) unsetenv(name);
+    Set("LC_ALL", lc_all);
+    Set("LC_NUMERIC", lc_numeric);
+    Set("LANG", lang);
+  }
+
  private:
   std::vector<std::optional<std::string>> saved_;
 };
@@ -89,7 +115,7 @@ TEST_F(LocaleSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
       {"nothing set gives a dot", nullptr, nullptr, nullptr, nullptr, U'.'},
       {"LANG POSIX gives a dot", nullptr, nullptr, "POSIX", nullptr, U'.'},
       {"LANG C.UTF-8 gives a dot", nullptr, nullptr, "C.UTF-8", nullptr, U'.'},
-      {"a locale name without the canonical codeset spelling", nullptr, nullptr, "ru_RU.utf8", nullptr, U','},
+      {"a locale name without the canonical codeset spelling", nullptr, nullptr, kRussianOtherSpelling, nullptr, U','},
       {"LC_NUMERIC overrides LANG towards a comma", nullptr, kRussian, "C", nullptr, U','},
       {"LC_NUMERIC overrides LANG towards a dot", nullptr, "C", kRussian, nullptr, U'.'},
       {"LC_ALL overrides LC_NUMERIC and LANG towards a dot", "C", kRussian, kRussian, nullptr, U'.'},
@@ -107,18 +133,8 @@ TEST_F(LocaleSettingsTest, ResolvesTheNumericLocaleFromTheEnvironment) {
   std::string skipped;
   for (const EnvironmentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const char* missing = nullptr;
-    for (const char* needed : {c.lc_all, c.lc_numeric, c.lang}) {
-      if (needed != nullptr && *needed != '\0' && needed != kMissing && !LocaleIsInstalled(needed)) missing = needed;
-    }
-    if (missing != nullptr) {
-      skipped += std::string("\n  ") + missing + ", for the row " + c.name;
-      continue;
-    }
-    for (const char* name : kVariables) unsetenv(name);
-    Set("LC_ALL", c.lc_all);
-    Set("LC_NUMERIC", c.lc_numeric);
-    Set("LANG", c.lang);
+    if (!LocalesInstalled(c.name, {c.lc_all, c.lc_numeric, c.lang}, skipped)) continue;
+    SetOnly(c.lc_all, c.lc_numeric, c.lang);
     if (c.other_variable != nullptr) {
       const std::string assignment = c.other_variable;
       const std::size_t equals = assignment.find('=');
@@ -175,20 +191,8 @@ TEST_F(LocaleSettingsTest, DesktopSettingSitsBetweenLcAllAndLcNumeric) {
   std::string skipped;
   for (const DesktopCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const char* missing = nullptr;
-    for (const char* needed : {c.lc_all, c.desktop, c.lc_numeric, c.lang}) {
-      if (needed == kRussian || needed == kGerman) {
-        if (!LocaleIsInstalled(needed)) missing = needed;
-      }
-    }
-    if (missing != nullptr) {
-      skipped += std::string("\n  ") + missing + ", for the row " + c.name;
-      continue;
-    }
-    for (const char* name : kVariables) unsetenv(name);
-    Set("LC_ALL", c.lc_all);
-    Set("LC_NUMERIC", c.lc_numeric);
-    Set("LANG", c.lang);
+    if (!LocalesInstalled(c.name, {c.lc_all, c.desktop, c.lc_numeric, c.lang}, skipped)) continue;
+    SetOnly(c.lc_all, c.lc_numeric, c.lang);
     EXPECT_EQ(static_cast<std::uint32_t>(form::ChooseNumberSettings(WithDesktop(c.desktop)).decimal_separator),
               static_cast<std::uint32_t>(c.separator));
   }

@@ -19,21 +19,7 @@ source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 # shellcheck source=../support/locales.sh
 source "$(dirname "$0")/../support/locales.sh"
 require_locales ru_RU.UTF-8
-work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-cleanup() {
-  set +e
-  stop_processes "$program_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-start_private_xvfb "$work" 2>"$work/start.log" || fail "$(cat "$work/start.log")"
+xvfb_session program_pid || fail "no private X server"
 
 export XDG_CONFIG_HOME=$work/config GSETTINGS_BACKEND=keyfile LANG=C.UTF-8
 unset LC_ALL LC_NUMERIC

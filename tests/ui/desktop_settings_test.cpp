@@ -133,6 +133,14 @@ class DesktopSettingsTest : public QObject {
     SetVariable("XDG_CURRENT_DESKTOP", desktop);
   }
 
+  // A Plasma session whose formats file holds `contents`, with no GNOME
+  // region left over from another test.
+  void StartPlasmaSession(const QByteArray& contents) {
+    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
+    SetRegion(QString());
+    ReplacePlasmaFile(contents);
+  }
+
   // Presses the button and returns the answer; a data error fails.
   static QString Press(TForm1& form) {
     const uitest::BoxVisit visit = uitest::VisitModalBox(
@@ -194,9 +202,7 @@ class DesktopSettingsTest : public QObject {
   // Plasma: the formats file is replaced, replaced again, removed and made
   // anew while the window runs.
   void plasmaFileChangeReachesTheNextPress() {
-    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
-    SetRegion(QString());
-    ReplacePlasmaFile("[Formats]\nLANG=C.UTF-8\n");
+    StartPlasmaSession("[Formats]\nLANG=C.UTF-8\n");
     ui::DesktopRegionalSettings desktop;
     const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kPointAnswer);
@@ -226,9 +232,7 @@ class DesktopSettingsTest : public QObject {
   // What a hostile or broken setup puts in the file's place while the window
   // runs is passed over like a missing file, and the watch goes on.
   void plasmaFileReplacedByNoFile() {
-    SetEnvironment(nullptr, nullptr, "C.UTF-8", "KDE");
-    SetRegion(QString());
-    ReplacePlasmaFile("[Formats]\nLANG=ru_RU.UTF-8\n");
+    StartPlasmaSession("[Formats]\nLANG=ru_RU.UTF-8\n");
     ui::DesktopRegionalSettings desktop;
     const auto form = ShowWindow(desktop);
     QCOMPARE(Press(*form), kCommaAnswer);

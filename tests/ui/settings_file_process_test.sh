@@ -21,22 +21,7 @@ cpu_limit_ms=150
 
 # shellcheck source=../../scripts/private-xvfb.sh
 source "$(dirname "$0")/../../scripts/private-xvfb.sh"
-work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-writer_pid=
-cleanup() {
-  set +e
-  stop_processes "$writer_pid" "$program_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-start_private_xvfb "$work" 2>"$work/start.log" || fail "$(cat "$work/start.log")"
+xvfb_session writer_pid program_pid || fail "no private X server"
 export XDG_CONFIG_HOME=$work/config XDG_CURRENT_DESKTOP=KDE LANG=C.UTF-8
 unset LC_ALL LC_NUMERIC
 mkdir -p "$XDG_CONFIG_HOME"

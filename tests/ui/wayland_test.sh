@@ -20,22 +20,7 @@ if ! missing=$(missing_commands weston Xvfb xdotool); then
   echo "FAIL: $missing missing (install weston, xvfb, xdotool)" >&2
   exit 1
 fi
-work=$(mktemp -d)
-xvfb_pid=
-weston_pid=
-program_pid=
-cleanup() {
-  set +e
-  stop_processes "$program_pid" "$weston_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-start_private_xvfb "$work" 2>"$work/start.log" || fail "$(cat "$work/start.log")"
+xvfb_session program_pid weston_pid || fail "no private X server"
 x_display=$DISPLAY
 
 # Weston in the same private runtime folder, on a socket of its own name.

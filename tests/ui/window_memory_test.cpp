@@ -67,14 +67,25 @@ class WindowMemoryTest : public QObject {
     uitest::SilenceOffscreenSizeHintWarnings();
   }
 
-  void manySolvesAndDataErrorsLeaveMemoryFlat() {
+  // Every test here measures the resident set around a shown, active window.
+  void init() {
 #ifdef UI_TEST_UNDER_ASAN
     QSKIP("AddressSanitizer keeps freed memory in quarantine, so the resident set grows by design");
 #endif
-    TForm1 form;
-    Form1 = &form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  // Also after a failed check, so that no later test sees a dangling Form1.
+  void cleanup() {
+    Form1 = nullptr;
+    form_.reset();
+  }
+
+  void manySolvesAndDataErrorsLeaveMemoryFlat() {
+    TForm1& form = *form_;
 
     // Two answers of different widths, so the label resizes on every click.
     auto solve = [&form](int clicks) {
@@ -105,7 +116,6 @@ class WindowMemoryTest : public QObject {
           after_solves, after_boxes);
     QVERIFY2(after_solves - start <= kToleranceKiB, "the solves made the resident set grow");
     QVERIFY2(after_boxes - after_solves <= kToleranceKiB, "the message boxes made the resident set grow");
-    Form1 = nullptr;
   }
 
   // A field's memory follows its text, not its history: eight pastes of
@@ -114,13 +124,7 @@ class WindowMemoryTest : public QObject {
   // history kept one record per character inserted and removed, about
   // 155 MiB a paste, for good.
   void largePastesKeepMemoryBoundByTheText() {
-#ifdef UI_TEST_UNDER_ASAN
-    QSKIP("AddressSanitizer keeps freed memory in quarantine, so the resident set grows by design");
-#endif
-    TForm1 form;
-    Form1 = &form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TForm1& form = *form_;
     ui::CoefficientField* field = form.Fields[3];
     field->setFocus();
     // 4,999,999 leading zeros and a 2: the solve below sees the whole text.
@@ -157,8 +161,10 @@ class WindowMemoryTest : public QObject {
           qPrintable(seen), cleared / 1024);
     QVERIFY2(eight - one <= kPasteToleranceKiB, "more pastes of the same text made the resident set grow");
     QVERIFY2(cleared - start <= kPasteToleranceKiB, "the cleared field kept the memory of its pastes");
-    Form1 = nullptr;
   }
+
+ private:
+  std::unique_ptr<TForm1> form_;
 };
 
 QTEST_MAIN(WindowMemoryTest)

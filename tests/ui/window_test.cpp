@@ -109,6 +109,20 @@ QList<std::pair<int, int>> InkRuns(const QImage& image, int top, int bottom, QRg
   return runs;
 }
 
+// Drags `text` onto the field and drops it before the field's text, as a
+// mouse would: enter, move, drop.
+void DropText(QWidget* field, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  const QPoint at(1, field->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(field, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(field, &move);
+  QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(field, &event);
+}
+
 // Counts the LocaleChange events that reach one object.
 class LocaleChangeCounter : public QObject {
  public:
@@ -646,15 +660,7 @@ class WindowTest : public QObject {
       field->setCursorPosition(selection_start);
     }
     if (drop) {
-      QMimeData data;
-      data.setText(inserted);
-      const QPoint at(1, field->height() / 2);
-      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(field, &enter);
-      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(field, &move);
-      QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(field, &event);
+      DropText(field, inserted);
     } else {
       QGuiApplication::clipboard()->setText(inserted);
       QTest::keySequence(field, QKeySequence::Paste);
@@ -690,15 +696,7 @@ class WindowTest : public QObject {
     const QString inserted(length, u'7');
     QString expected = QStringLiteral("13") + inserted + QStringLiteral("2");
     if (way == QLatin1String("drop")) {
-      QMimeData data;
-      data.setText(inserted);
-      const QPoint at(1, field->height() / 2);  // before the text
-      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(field, &enter);
-      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(field, &move);
-      QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(field, &event);
+      DropText(field, inserted);
       expected = inserted + QStringLiteral("132");
     } else {
       QGuiApplication::clipboard()->setText(inserted);

@@ -12,14 +12,7 @@ limit_kib=512
 # shellcheck source=../../scripts/private-xvfb.sh
 source "$(dirname "$0")/../../scripts/private-xvfb.sh"
 missing_commands Xvfb >/dev/null || { echo "x11_memory_test: Xvfb is missing (package xvfb)"; exit 1; }
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  stop_processes "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_private_xvfb "$work" || exit 1
+xvfb_session || exit 1
 
 out=$(QT_QPA_PLATFORM=xcb "$program" 3000 1500)
 echo "$out" | tail -n 3

@@ -68,8 +68,8 @@ async function solveOneThird(page) {
 
 test("the manifest names the page in Russian and points at its icons, drawn at their sizes", async () => {
   const manifest = JSON.parse(fs.readFileSync(path.join(WEB_DIR, "manifest.webmanifest"), "utf8"));
-  const style = fs.readFileSync(path.join(WEB_DIR, "style.css"), "utf8");
-  const formColour = /#Form1 \{[^}]*background: (#[0-9a-f]{6});/.exec(style)[1];
+  const form = JSON.parse(fs.readFileSync(path.join(WEB_DIR, "form.json"), "utf8"));
+  const formColour = "#" + form.window.background.map((c) => c.toString(16).padStart(2, "0")).join("");
   assert.deepEqual(
     [manifest.name, manifest.lang, manifest.display, manifest.theme_color, manifest.background_color, manifest.start_url],
     ["Система уравнений", "ru", "standalone", formColour, formColour, "./"]);
