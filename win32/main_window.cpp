@@ -12,7 +12,9 @@
 #include <initguid.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,7 +87,10 @@ class MainWindow {
   static LRESULT CALLBACK FieldProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-  void ChooseScale();
+  void ChooseScale(int dpi);
+  void MakeFonts();
+  void PlaceControls();
+  void ChangeDpi(int dpi, const RECT& suggested);
   int Scaled(int pixels) const { return scale_num_ == scale_den_ ? pixels : MulDiv(pixels, scale_num_, scale_den_); }
   HFONT MakeFont(const form::Font& font, int character_height) const;
   void CreateControls(HINSTANCE instance);
@@ -130,9 +135,10 @@ HFONT MainWindow::MakeFont(const form::Font& font, int character_height) const {
 // as its cell at that density. At another density the window font's
 // character height follows the density; if the text height measured then
 // is not the layout's, every measure is scaled by the ratio.
-void MainWindow::ChooseScale() {
+void MainWindow::ChooseScale(int dpi) {
+  scale_num_ = 1;
+  scale_den_ = 1;
   const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   window_character_height_ = MulDiv(form::kWindowFont.character_height, dpi, 96);
   const HFONT font = MakeFont(form::kWindowFont, window_character_height_);
   const HGDIOBJ previous = SelectObject(screen, font);
@@ -147,15 +153,27 @@ void MainWindow::ChooseScale() {
   }
 }
 
-bool MainWindow::Create(HINSTANCE instance, int show) {
-  ReloadSettings();
-  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
-  ChooseScale();
+// The three fonts for the current scale. The ones they replace are deleted
+// by the caller once no control uses them any more.
+void MainWindow::MakeFonts() {
   fonts_[static_cast<int>(form::FontRole::kWindow)] = MakeFont(form::kWindowFont, window_character_height_);
   fonts_[static_cast<int>(form::FontRole::kHeading)] =
       MakeFont(form::kHeadingFont, Scaled(form::kHeadingFont.character_height));
   fonts_[static_cast<int>(form::FontRole::kAnswer)] =
       MakeFont(form::kAnswerFont, Scaled(form::kAnswerFont.character_height));
+  for (int& height : cell_heights_) height = 0;
+}
+
+bool MainWindow::Create(HINSTANCE instance, int show) {
+  ReloadSettings();
+  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ChooseScale(dpi);
+  }
+  MakeFonts();
   background_ = CreateSolidBrush(ColourOf(form::kWindow.background));
 
   WNDCLASSEXW window_class{};
@@ -214,7 +232,6 @@ void MainWindow::CreateControls(HINSTANCE instance) {
     const wchar_t* window_class = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD extended = 0;
-    int height = Scaled(control.rect.height);
     switch (control.kind) {
       case form::Kind::kLabel:
         style |= SS_NOPREFIX | (control.word_wrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
@@ -230,25 +247,20 @@ void MainWindow::CreateControls(HINSTANCE instance) {
         break;
     }
     if (control.tab_position) style |= WS_TABSTOP;
+    // Placed and given its font by PlaceControls.
     const HWND hwnd = CreateWindowExW(
-        extended, window_class, LabelText(control.text).c_str(), style, Scaled(control.rect.left),
-        Scaled(control.rect.top), Scaled(control.rect.width), height, hwnd_,
+        extended, window_class, LabelText(control.text).c_str(), style, 0, 0, 0, 0, hwnd_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(i))), instance, nullptr);
     controls_[i] = hwnd;
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<int>(control.font)]), FALSE);
     if (control.kind == form::Kind::kField) {
-      // The field's height follows its font; it has no inner margins.
-      SetWindowPos(hwnd, nullptr, 0, 0, Scaled(control.rect.width),
-                   CellHeight(control.font) + form::kFieldHeightOverCell, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
       edit_procedure_ = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FieldProcedure)));
     }
     if (control.kind == form::Kind::kLabel) {
       label_brushes_[i] = control.background ? CreateSolidBrush(ColourOf(*control.background)) : nullptr;
-      SizeLabel(i);
     }
   }
+  PlaceControls();
   // Labels lie beneath every other control: where a field covers a label,
   // the field is what shows.
   for (std::size_t i = 0; i < form::kControlCount; ++i) {
@@ -256,6 +268,43 @@ void MainWindow::CreateControls(HINSTANCE instance) {
       SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
+}
+
+// Every control at the description's rectangle at the current scale, in
+// its font: at creation and again whenever the density changes. Only the
+// rectangles and fonts change; texts, selections and the focus stay.
+void MainWindow::PlaceControls() {
+  for (std::size_t i = 0; i < form::kControlCount; ++i) {
+    const form::Control& control = form::kControls[i];
+    const HWND hwnd = controls_[i];
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<int>(control.font)]), FALSE);
+    // A new font gives an edit control its font's margins again.
+    if (control.kind == form::Kind::kField) SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    // A field's height follows its font; it has no inner margins.
+    const int height = control.kind == form::Kind::kField ? CellHeight(control.font) + form::kFieldHeightOverCell
+                                                          : Scaled(control.rect.height);
+    SetWindowPos(hwnd, nullptr, Scaled(control.rect.left), Scaled(control.rect.top), Scaled(control.rect.width),
+                 height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (control.kind == form::Kind::kLabel) SizeLabel(i);
+  }
+}
+
+// The window moved to a screen of another density (or that screen's
+// density changed): the fonts and the layout are made again for it by the
+// rule used at creation, and the window takes the rectangle the system
+// suggests, which keeps it on that screen.
+void MainWindow::ChangeDpi(int dpi, const RECT& suggested) {
+  HFONT previous[3];
+  std::copy(std::begin(fonts_), std::end(fonts_), std::begin(previous));
+  ChooseScale(dpi);
+  MakeFonts();
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  PlaceControls();
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  for (const HFONT font : previous) DeleteObject(font);
 }
 
 // The system's accessibility interface names each field after its
@@ -462,6 +511,10 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_DPICHANGED:
+      // The vertical density is the one the layout's rule measures by.
+      ChangeDpi(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
     case WM_NEXTDLGCTL:
       // IsDialogMessageW's Tab and Shift+Tab.
       if (lparam == 0) MoveFocus(wparam != 0);

@@ -11,6 +11,9 @@
 //   probe clip TEXT puts TEXT (\n for a line end) on the clipboard
 //   probe notify settings | taskbar
 //                   sends the window WM_SETTINGCHANGE or "TaskbarCreated"
+//   probe dpi DPI CLIENT_WIDTH CLIENT_HEIGHT LEFT TOP
+//                   sends the window WM_DPICHANGED for DPI, suggesting the
+//                   frame of that client area with its corner at LEFT, TOP
 //
 // dump prints, in UTF-8, one item a line:
 //   window LEFT TOP WIDTH HEIGHT CLIENT_WIDTH CLIENT_HEIGHT STYLE
@@ -252,6 +255,33 @@ int Notify(const std::wstring& which) {
   return 0;
 }
 
+// The suggested rectangle travels by pointer, which is not carried across
+// processes for this message: it is written into the window's process.
+int Dpi(int dpi, int client_width, int client_height, int left, int top) {
+  const HWND main = FindWindowW(L"SystemSolverForm", Widen(form::kWindow.title).c_str());
+  if (main == nullptr) return 3;
+  RECT frame{0, 0, client_width, client_height};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(main, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(main, GWL_EXSTYLE)));
+  const RECT suggested{left, top, left + frame.right - frame.left, top + frame.bottom - frame.top};
+  DWORD id = 0;
+  GetWindowThreadProcessId(main, &id);
+  const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, id);
+  if (process == nullptr) return 1;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  int status = 1;
+  if (remote != nullptr && WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, 10000, &result) != 0) {
+      status = 0;
+    }
+  }
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return status;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -262,6 +292,9 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"names") return Names();
   if (command == L"clip" && argc > 2) return Clip(argv[2]);
   if (command == L"notify" && argc > 2) return Notify(argv[2]);
-  Print("usage: probe dump | layout | locale");
+  if (command == L"dpi" && argc > 6) {
+    return Dpi(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]));
+  }
+  Print("usage: probe dump | layout | locale | names | clip TEXT | notify WHAT | dpi DPI W H LEFT TOP");
   return 2;
 }

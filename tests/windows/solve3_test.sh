@@ -78,6 +78,36 @@ if [[ $status == 0 && $out == Usage:* && $out == *"regional settings"* ]]; then 
   fail "--help names the regional settings" "status $status"
 fi
 
+# ---- A real console. Run from a terminal, Wine gives the program a console
+# on it; script(1) is that terminal here. On a console the text goes as
+# UTF-16, so the Cyrillic of the answer and of the data error shows as it
+# should whatever the console's code page (UTF-8 bytes through the
+# byte path would show in the OEM code page: mojibake). Redirected to a
+# file in the same session the bytes stay the Linux build's UTF-8 with LF.
+printf '%s\n' "${system[@]}" x 1 1 1 1 1 1 1 1 1 1 1 >"$work/console-in.txt"
+LC_ALL=C "$linux" <"$work/console-in.txt" >"$work/console-linux.txt"
+for locale in C.UTF-8 ru_RU.UTF-8; do
+  rm -f "$work/console-file.txt"
+  # The terminal's line ends and the console's cursor sequences are not
+  # the program's, and the console draws a line's trailing blank as an
+  # erase to the end of the line; Wine's own notices go to stderr. The
+  # timeout only guards against a hang.
+  shown=$(LC_ALL=$locale timeout 120 script -qec \
+    "wine '$solve3' <'$work/console-in.txt' 2>/dev/null; wine '$solve3' <'$work/console-in.txt' >'$work/console-file.txt' 2>/dev/null" \
+    /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+  if [[ $shown == "$(sed 's/ *$//' "$work/console-linux.txt")" ]]; then
+    pass "on a console ($locale) the answer and the data error read in Cyrillic"
+  else
+    fail "on a console ($locale) the answer and the data error read in Cyrillic" "$shown"
+  fi
+  if cmp -s "$work/console-file.txt" "$work/console-linux.txt"; then
+    pass "from a console session ($locale) a file gets the Linux build's bytes"
+  else
+    fail "from a console session ($locale) a file gets the Linux build's bytes" \
+      "$(od -c "$work/console-file.txt" 2>&1 | head -n 3)"
+  fi
+done
+
 # ---- The separator: a process in the Russian locale reads and writes ",",
 # the user's own decimal symbol is followed at the next start, and a symbol
 # that cannot be a separator gives ".".

@@ -84,10 +84,13 @@ if [[ $ox == "$x" && $oy == "$y" && $acw == "$cw" && $ach == "$ch" ]]; then
 else
   fail "placed at ($x, $y) with a ${cw}x${ch} client area" "$(line_of '^window ')"
 fi
-bad=""
+within() { local d=$(($1 - $2)); ((d >= -1 && d <= 1)); }
+# described_layout: what in $state stands off the description's rectangles
+# by more than 1 px, one line each; nothing when all stand right.
+described_layout() {
+local bad="" index left top width height sizing al at aw ah
 while read -r _ index left top width height sizing; do
   read -r _ _ _ al at aw ah _ <<<"$(line_of "^control $index ")"
-  within() { local d=$(($1 - $2)); ((d >= -1 && d <= 1)); }
   ok=1
   within "$al" "$left" && within "$at" "$top" || ok=0
   if [[ $sizing != both ]]; then within "$aw" "$width" || ok=0; fi
@@ -101,6 +104,9 @@ for index in 1 6 11; do  # the operator labels measure their text: 113 x 13 in T
   ((aw - width >= -1 && aw - width <= 1 && ah - height >= -1 && ah - height <= 1)) ||
     bad+="operator label $index measures ${aw}x${ah}, described ${width}x${height}"$'\n'
 done
+printf '%s' "$bad"
+}
+bad=$(described_layout)
 if [[ -z $bad ]]; then pass "every control stands where the description puts it (1 px)"; else
   fail "every control stands where the description puts it (1 px)" "$bad"
 fi
@@ -325,6 +331,54 @@ if start_window; then
   done < <(grep '^control' <<<"$layout")
   if [[ -z $bad ]]; then pass "at 144 dpi everything scales with the window font (client ${acw}x${ach})"; else
     fail "at 144 dpi everything scales with the window font" "$(sort -u <<<"$bad")"
+  fi
+
+  # ---- A change of density while open (the window dragged to another
+  # screen): the layout is made again by the rule used at creation, the
+  # window takes the suggested rectangle, and what was typed, the answer
+  # and the focus stay. There and back: to 96 dpi it must stand as the
+  # description says, back at 144 as this start at 144 stood.
+  type_system "${case1[@]}"
+  wait_for '^focus 17$'
+  xdotool key Return
+  if wait_for '^control 16 Static [0-9]+ [0-9]+ [0-9]+ [0-9]+ Ответ:'; then
+    at_144=$state
+    texts() { grep '^control' <<<"$1" | awk '{ $4 = $5 = $6 = $7 = ""; print }'; }
+    kept() {  # kept STEP: the texts and the focus of the start at 144 are still there
+      if [[ "$(texts "$state")" == "$(texts "$at_144")" && "$(line_of '^focus')" == "focus 17" ]]; then
+        pass "$1: the typed fields, the answer and the focus stay"
+      else
+        fail "$1: the typed fields, the answer and the focus stay" \
+          "$(diff <(texts "$at_144") <(texts "$state"); line_of '^focus')"
+      fi
+    }
+    probe dpi 96 "$cw" "$ch" 60 40
+    if wait_for "^window 60 40 [0-9]+ [0-9]+ $cw $ch "; then
+      bad=$(described_layout)
+      if [[ -z $bad ]]; then pass "moved to 96 dpi: the suggested frame, every control as described (1 px)"; else
+        fail "moved to 96 dpi: the suggested frame, every control as described (1 px)" "$bad"
+      fi
+      kept "moved to 96 dpi"
+    else
+      fail "moved to 96 dpi: the suggested frame" "$(line_of '^window ')"
+    fi
+    probe dpi 144 "$acw" "$ach" "$x" "$y"
+    if wait_for "^window $x $y [0-9]+ [0-9]+ $acw $ach "; then
+      bad=""
+      while read -r _ index _ al at aw ah _; do
+        read -r _ _ _ bl bt bw bh _ <<<"$(line_of "^control $index ")"
+        within "$bl" "$al" && within "$bt" "$at" && within "$bw" "$aw" && within "$bh" "$ah" ||
+          bad+="control $index: $bl $bt $bw $bh, at the start at 144 dpi $al $at $aw $ah"$'\n'
+      done < <(grep '^control' <<<"$at_144")
+      if [[ -z $bad ]]; then pass "back at 144 dpi: every control as at a start at 144 dpi (1 px)"; else
+        fail "back at 144 dpi: every control as at a start at 144 dpi (1 px)" "$bad"
+      fi
+      kept "back at 144 dpi"
+    else
+      fail "back at 144 dpi: the suggested frame" "$(line_of '^window ')"
+    fi
+  else
+    fail "at 144 dpi the typed system is answered" "$(line_of '^control 16 ')"
   fi
 else
   fail "the window opens at 144 dpi" "$state"
