@@ -69,8 +69,12 @@ case ${1:-} in
     ;;
 esac
 
+# The lists overlap (the package's build needs cmake too): each name once.
 missing=()
+declare -A seen=()
 for p in "${packages[@]}"; do
+  [[ -z ${seen[$p]+set} ]] || continue
+  seen[$p]=1
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
