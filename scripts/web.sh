@@ -62,14 +62,14 @@ done
   printf '";\n'
 } >"$out/solver_wasm.js"
 
-# The page's HTML and stylesheet: the templates filled in from the window's
+# The page's HTML, stylesheet and manifest: the templates filled in from the window's
 # description by a program built for this machine (web/make_page.cpp says
 # why generated rather than checked). form.json, the description itself, is
 # for the page's tests and benchmark.
 c++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/web/make_page.cpp" -o "$work/make_page"
 "$work/make_page" "$root/web" "$out"
 
-cp "$root/web/page.js" "$root/web/solver.js" "$root/web/offline.js" "$root/web/manifest.webmanifest" "$out/"
+cp "$root/web/page.js" "$root/web/solver.js" "$root/web/offline.js" "$out/"
 # Last: the service worker names the version of the files beside it.
 python3 "$root/web/stamp_worker.py" "$root/web/sw.js" "$out"
 echo "web: built $(cd "$out" && ls | tr '\n' ' ')in $out"

@@ -3,8 +3,9 @@
 //
 //   make_page WEB_DIR OUT_DIR
 //
-// reads the templates WEB_DIR/index.html and WEB_DIR/style.css and writes
-// OUT_DIR/index.html, OUT_DIR/style.css and OUT_DIR/form.json (the
+// reads the templates WEB_DIR/index.html, WEB_DIR/style.css and
+// WEB_DIR/manifest.webmanifest and writes them filled in to OUT_DIR, with
+// OUT_DIR/form.json (the
 // description for the page's tests and benchmark; the page does not load it).
 //
 // Generated rather than checked: a check would leave every place, size and
@@ -57,6 +58,14 @@ std::string Json(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+// What the page is for, in the heading's own words: the heading without
+// the colon that leads into the equations below it.
+std::string HeadingSummary() {
+  std::string_view text = form::kControls[form::kHeadingIndex].text;
+  if (!text.empty() && text.back() == ':') text.remove_suffix(1);
+  return std::string(text);
 }
 
 std::string Css(form::Rgb rgb) {
@@ -257,8 +266,11 @@ int main(int argc, char** argv) {
       {"form_width", std::to_string(form::kWindow.client_size.width)},
       {"form_height", std::to_string(form::kWindow.client_size.height)},
       {"background", Css(form::kWindow.background)},
+      {"description", Html(HeadingSummary())},
+      {"title_json", Json(form::kWindow.title)},
+      {"description_json", Json(HeadingSummary())},
   };
-  for (const char* name : {"index.html", "style.css"}) {
+  for (const char* name : {"index.html", "style.css", "manifest.webmanifest"}) {
     std::string text;
     std::string filled;
     if (!Read(in + "/" + name, text)) {

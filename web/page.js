@@ -33,10 +33,16 @@
     }
     return ".";
   }
-  let separator = readSeparator();
+  // The first number format a page makes loads the locale's data, which
+  // takes longer than drawing the whole form: it is read once the form is
+  // on the screen, or at the first press if that comes sooner, and read
+  // again at the first press after the preference changed.
+  let separator = null;
+  const currentSeparator = () => (separator === null ? (separator = readSeparator()) : separator);
   window.addEventListener("languagechange", () => {
-    separator = readSeparator();
+    separator = null;
   });
+  requestAnimationFrame(() => setTimeout(currentSeparator, 0));
 
   let solve = null;
   // Why the solver could not be loaded, in words for the page.
@@ -205,7 +211,7 @@
 
   // --- The button --------------------------------------------------------
   function Button1Click() {
-    const outcome = solve(fields.map((f) => f.value), separator);
+    const outcome = solve(fields.map((f) => f.value), currentSeparator());
     if (outcome.answer) {
       // The label shows each carriage return as a line break.
       const shown = outcome.text.replace(/\r/g, "\n");
