@@ -11,13 +11,7 @@ dist=$(cd "$1" && pwd)
 work=$2
 mkdir -p "$work"
 
-failures=0
-pass() { echo "ok   $1"; }
-fail() {
-  echo "FAIL $1"
-  [[ -n ${2:-} ]] && printf '%s\n' "$2" | sed 's/^/     /'
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 setup=$(echo "$dist"/system-solver-*-windows-x64-setup.exe)
 [[ -f $setup ]] || { echo "no installer in $dist"; exit 1; }
@@ -99,8 +93,4 @@ else
   pass "no registry value is left behind"
 fi
 
-if ((failures)); then
-  echo "installer: $failures check(s) FAILED"
-  exit 1
-fi
-echo "installer: every check passed"
+finish installer

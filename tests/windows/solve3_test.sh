@@ -15,13 +15,7 @@ linux=$3
 work=$4
 mkdir -p "$work"
 
-failures=0
-pass() { echo "ok   $1"; }
-fail() {
-  echo "FAIL $1"
-  [[ -n ${2:-} ]] && printf '%s\n' "$2" | sed 's/^/     /'
-  failures=$((failures + 1))
-}
+source "$here/checks.sh"
 
 # ---- The corpus: the same bytes as the Linux x87 build, the same counts.
 corpus="$work/corpus.txt"
@@ -135,8 +129,4 @@ for symbol in ';' 'e' '..'; do
 done
 set_symbol .
 
-if ((failures)); then
-  echo "solve3.exe: $failures check(s) FAILED"
-  exit 1
-fi
-echo "solve3.exe: every check passed"
+finish solve3.exe

@@ -28,13 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-pass() { echo "ok   $1"; }
-fail() {
-  echo "FAIL $1"
-  [[ -n ${2:-} ]] && printf '%s\n' "$2" | sed 's/^/     /'
-  failures=$((failures + 1))
-}
+source "$here/checks.sh"
 
 probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
 
@@ -385,8 +379,4 @@ else
 fi
 stop_window
 
-if ((failures)); then
-  echo "window: $failures check(s) FAILED"
-  exit 1
-fi
-echo "window: every check passed"
+finish window
