@@ -6,11 +6,10 @@
 // practices on the built site, as a phone and as a desktop. The figures are
 // printed with the results. WEB_DIR names the built page.
 const test = require("node:test");
-const { before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 const { AxeBuilder } = require("@axe-core/playwright");
-const { startServer, launch, findChromium } = require("./harness.js");
+const { findChromium, serveForTests } = require("./harness.js");
 
 const WEB_DIR = path.resolve(process.env.WEB_DIR || path.join(__dirname, "../../build/web"));
 const SYSTEM = "1 0 0 1 0 1 0 2 0 0 1 3".split(" ");
@@ -18,14 +17,9 @@ const SYSTEM = "1 0 0 1 0 1 0 2 0 0 1 3".split(" ");
 let server;
 let browser;
 
-before(async () => {
-  server = await startServer(WEB_DIR);
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+serveForTests(WEB_DIR, (s, b) => {
+  server = s;
+  browser = b;
 });
 
 async function fillAndSolve(page, texts) {

@@ -4,10 +4,9 @@
 // user would. WEB_DIR names the built page (scripts/web.sh --build DIR);
 // SCREENSHOT, when set, is where the filled page's picture is saved.
 const test = require("node:test");
-const { before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
-const { startServer, launch } = require("./harness.js");
+const { serveForTests } = require("./harness.js");
 
 const WEB_DIR = path.resolve(process.env.WEB_DIR || path.join(__dirname, "../../build/web"));
 // The window's description, as the page was generated from it.
@@ -27,14 +26,9 @@ const LAYOUT = FORM.controls.map((c) => [c.name, c.rect[0], c.rect[1], c.sizing 
 let server;
 let browser;
 
-before(async () => {
-  server = await startServer(WEB_DIR);
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+serveForTests(WEB_DIR, (s, b) => {
+  server = s;
+  browser = b;
 });
 
 // The two screens the page is made for: a desktop browser, where the form

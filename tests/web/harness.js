@@ -76,4 +76,22 @@ function launch() {
   return chromium.launch({ executablePath: findChromium(), args, headless: true });
 }
 
-module.exports = { startServer, launch, findChromium };
+// The static server for DIR and the browser, for a whole test file: both
+// start before its first test and stop after its last; `started` is handed
+// the two once they run.
+function serveForTests(dir, started) {
+  const { before, after } = require("node:test");
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer(dir);
+    browser = await launch();
+    started(server, browser);
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) server.close();
+  });
+}
+
+module.exports = { startServer, launch, findChromium, serveForTests };
