@@ -76,7 +76,7 @@ inline Extended TimesDouble(Extended x, const ColumnValue& b) noexcept {
 // grouping or order of summation changes the last bits of the answer.
 // Infinite when the rounding to double overflows.
 // Precondition: a FloatingPointScope is active.
-inline double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
+[[gnu::always_inline]] inline double Determinant(const Column& p, const Column& q, const Column& r) noexcept {
   const ColumnValue &p1 = p.row1, &p2 = p.row2, &p3 = p.row3;
   const ColumnValue &q1 = q.row1, &q2 = q.row2, &q3 = q.row3;
   const ColumnValue &r1 = r.row1, &r2 = r.row2, &r3 = r.row3;
@@ -154,6 +154,46 @@ inline void SmallIntegerDeterminants(const std::int64_t (&m)[kCoefficientCount],
   out[3] = SmallIntegerDeterminant(m + 0, m + 1, m + 3);
 }
 
+// Determinant's six products of two coefficients, by where they come
+// from: four of the columns P and Q, two of Q and R. D and Dz have the
+// same P and Q, D and Dx the same Q and R, so the four determinants need
+// 18 such products, not 24. The same operation on the same operands gives
+// the same value, so sharing them changes no bit. Only for the integer
+// arithmetic: its operations are calls' worth of instructions each, while
+// on the x87 unit a shared product would have to be kept somewhere, which
+// costs more than multiplying again (see Product).
+struct PairProducts {
+  Extended p1q2, p2q3, p3q2, p2q1;
+};
+struct CrossProducts {
+  Extended q1r2, q3r2;
+};
+[[gnu::always_inline]] inline PairProducts PairsOf(const Column& p, const Column& q) noexcept {
+  return {Product(p.row1, q.row2), Product(p.row2, q.row3), Product(p.row3, q.row2), Product(p.row2, q.row1)};
+}
+[[gnu::always_inline]] inline CrossProducts CrossOf(const Column& q, const Column& r) noexcept {
+  return {Product(q.row1, r.row2), Product(q.row3, r.row2)};
+}
+
+// Determinant(p, q, r) from those products, in its grouping and order.
+[[gnu::always_inline]] inline double DeterminantOfProducts(const PairProducts& pq, const CrossProducts& qr,
+                                                           const Column& p, const Column& r) noexcept {
+  Extended s1 = TimesDouble(pq.p1q2, r.row3);
+  Extended s2 = TimesDouble(qr.q1r2, p.row3);
+  Extended s3 = TimesDouble(pq.p2q3, r.row1);
+  Extended s = s1 + s2;
+  s = s + s3;
+
+  Extended t1 = TimesDouble(pq.p3q2, r.row1);
+  Extended t2 = TimesDouble(pq.p2q1, r.row3);
+  Extended t3 = TimesDouble(qr.q3r2, p.row1);
+  Extended t = t1 + t2;
+  t = t + t3;
+
+  const Extended det = s - t;
+  return RoundToDouble(det);
+}
+
 // D, Dx, Dy, Dz in this order, each rounded to double at once; false when
 // a rounding overflows (the later ones are then not computed).
 // Precondition: a FloatingPointScope is active.
@@ -163,6 +203,18 @@ inline bool Determinants(const double (&k)[kCoefficientCount], double (&out)[4])
   const Column b{ColumnValue(k[1]), ColumnValue(k[5]), ColumnValue(k[9])};
   const Column c{ColumnValue(k[2]), ColumnValue(k[6]), ColumnValue(k[10])};
   const Column d{ColumnValue(k[3]), ColumnValue(k[7]), ColumnValue(k[11])};
+  if constexpr (kSoftwareExtended) {
+    const PairProducts ab = PairsOf(a, b);
+    const CrossProducts bc = CrossOf(b, c);
+    out[0] = DeterminantOfProducts(ab, bc, a, c);
+    if (IsInfinite(out[0])) return false;
+    out[1] = DeterminantOfProducts(PairsOf(d, b), bc, d, c);
+    if (IsInfinite(out[1])) return false;
+    out[2] = DeterminantOfProducts(PairsOf(a, d), CrossOf(d, c), a, c);
+    if (IsInfinite(out[2])) return false;
+    out[3] = DeterminantOfProducts(ab, CrossOf(b, d), a, d);
+    return !IsInfinite(out[3]);
+  }
   out[0] = Determinant(a, b, c);
   if (IsInfinite(out[0])) return false;
   out[1] = Determinant(d, b, c);

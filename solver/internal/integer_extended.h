@@ -20,7 +20,7 @@ class SoftwareExtended {
  public:
   constexpr SoftwareExtended() noexcept : significand_(0), exponent_(kZeroExponent), sign_(0) {}
   // Widening is exact.
-  constexpr SoftwareExtended(double value) noexcept
+  [[gnu::always_inline]] constexpr SoftwareExtended(double value) noexcept
       : SoftwareExtended(FromDouble(std::bit_cast<std::uint64_t>(value))) {}
   template <std::integral T>
   constexpr SoftwareExtended(T value) noexcept : SoftwareExtended(FromFields(FromInteger(value))) {}
@@ -77,7 +77,7 @@ class SoftwareExtended {
     if (MultiplyInRange(x, y, &r)) [[likely]] return r;
     return MultiplyOutOfLine(x.significand_, x.exponent_, x.sign_, y.significand_, y.exponent_, y.sign_);
   }
-  friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
+  [[gnu::always_inline]] friend SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) noexcept {
     SoftwareExtended r;
     if (BothFiniteNonzero(x, y) && DivideInRange(x, y, &r)) [[likely]] return r;
     return FromFields(Divide(x.fields(), y.fields()));
@@ -157,7 +157,7 @@ class SoftwareExtended {
     return a.negative ? b.magnitude < a.magnitude : a.magnitude < b.magnitude;
   }
 
-  static constexpr SoftwareExtended FromDouble(std::uint64_t bits) noexcept {
+  [[gnu::always_inline]] static constexpr SoftwareExtended FromDouble(std::uint64_t bits) noexcept {
     const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     if (biased - 1 < 0x7FE) [[likely]] {  // normal
       return SoftwareExtended((bits << 11) | kTopBit, biased + (kOffset + 16383 - 1023),
