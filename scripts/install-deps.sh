@@ -15,8 +15,8 @@ set -euo pipefail
 
 # Building and running: the compiler, the build tool, Qt 6 Widgets (its
 # development package brings the platform plugins) and the fonts the window
-# lays out its text in; GLib's headers and pkg-config for the reading of
-# GNOME's format setting.
+# lays out its text in; Qt's own Russian texts (the fields' context menu);
+# GLib's headers and pkg-config for the reading of GNOME's format setting.
 run_packages=(
   cmake
   make
@@ -25,6 +25,7 @@ run_packages=(
   pkg-config
   libglib2.0-dev
   fonts-wine
+  qt6-translations-l10n
 )
 # The package's build: debian/control's Build-Depends (their version
 # constraints left to apt; debhelper-compat is debhelper's), and

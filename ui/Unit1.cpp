@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 #include <QSize>
 #include <QString>
+#include <QTranslator>
 
 #include <cstddef>
 #include <string>
@@ -112,6 +114,15 @@ const QIcon& ProgramIcon() {
 }
 
 void SetUpApplication(QApplication& application) {
+  // Qt's own texts (the fields' and the answer's context menus) in Russian,
+  // whatever the user's locale: the program speaks Russian only. Where the
+  // translations are not installed those menus stay in English.
+  auto* qt_texts = new QTranslator(&application);
+  if (qt_texts->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qt_texts);
+  } else {
+    delete qt_texts;
+  }
   const QString title = Utf8(form::kWindow.title);
   application.setApplicationName(title);
   application.setApplicationDisplayName(title);

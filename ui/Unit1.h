@@ -23,7 +23,8 @@ class DesktopRegionalSettings;
 // The application-wide settings of the window: the title (as application
 // name and display name; it names the program in the task list and is the
 // caption of the window and of the data-error message box) and the
-// application icon. Runs once, right after the application object exists.
+// application icon; and Qt's own texts in Russian. Runs once, right after
+// the application object exists, before any widget.
 void SetUpApplication(QApplication& application);
 
 // The program's icon, 32 x 32 in 256 grey tones, for the window and the

@@ -563,17 +563,20 @@ void CoefficientField::keyPressEvent(QKeyEvent* event) {
 }
 
 // QLineEdit's menu, with its paste, cut and delete made the guarded way.
-// Its actions carry no names; they are known by their texts, which the
-// program never translates (the text before the tab; the shortcut follows
-// it).
+// Its actions carry no names; they are known by their texts as QLineEdit
+// gives them, through the translation the program installed (or in English
+// where there is none): the text before the tab, the shortcut following it.
 void CoefficientField::contextMenuEvent(QContextMenuEvent* event) {
+  const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+  const QString cut = QCoreApplication::translate("QLineEdit", "Cu&t");
+  const QString del = QCoreApplication::translate("QLineEdit", "Delete");
   QMenu* menu = createStandardContextMenu();
   for (QAction* action : menu->actions()) {
     const QString label = action->text().section(u'\t', 0, 0);
     void (CoefficientField::*bounded)() = nullptr;
-    if (label == QLatin1String("&Paste")) bounded = &CoefficientField::PasteFromClipboard;
-    if (label == QLatin1String("Cu&t")) bounded = &CoefficientField::CutBounded;
-    if (label == QLatin1String("Delete")) bounded = &CoefficientField::DeleteSelectionBounded;
+    if (label == paste) bounded = &CoefficientField::PasteFromClipboard;
+    if (label == cut) bounded = &CoefficientField::CutBounded;
+    if (label == del) bounded = &CoefficientField::DeleteSelectionBounded;
     if (bounded == nullptr) continue;
     disconnect(action, &QAction::triggered, nullptr, nullptr);
     connect(action, &QAction::triggered, this, bounded);

@@ -709,7 +709,7 @@ class WindowTest : public QObject {
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
         QAction* paste = nullptr;
         for (QAction* action : menu->actions()) {
-          if (action->text().startsWith(QLatin1String("&Paste"))) paste = action;
+          if (action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) paste = action;
         }
         QVERIFY2(paste != nullptr, "the menu has no paste action");
         paste->trigger();
@@ -782,6 +782,33 @@ class WindowTest : public QObject {
     // And start again after it.
     QTest::keySequence(field, QKeySequence::Paste);
     QVERIFY(field->isUndoAvailable());
+  }
+
+  // Qt's own menu in a field speaks Russian too, whatever the locale the
+  // test runs in: every entry (the words before the shortcut) has Cyrillic
+  // letters and no Latin ones.
+  void fieldContextMenuIsRussian() {
+    QWidget* widget = form_->Edit4;
+    widget->setFocus(Qt::OtherFocusReason);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) entries << action->text().section(u'\t', 0, 0);
+    }
+    menu->close();
+    QVERIFY(!entries.isEmpty());
+    for (const QString& entry : entries) {
+      bool cyrillic = false;
+      bool latin = false;
+      for (QChar c : entry) {
+        if (c.script() == QChar::Script_Cyrillic) cyrillic = true;
+        if (c.isLetter() && c.unicode() < 0x80) latin = true;
+      }
+      QVERIFY2(cyrillic && !latin, qPrintable(QStringLiteral("\"") + entry + QStringLiteral("\"")));
+    }
   }
 
   void pastedNumberWithLineBreakSolves() {
