@@ -110,7 +110,7 @@ inline constexpr std::uint64_t kEighthsRoundUp = [] {
   return bits;
 }();
 
-// One rounded multiplication by ten without a product: v * 10 is
+// One rounded multiplication by ten without a product: v = S * 2^q times ten is
 // 5S * 2^(q + 1), and 5S has 66 bits below S = 2^66 / 5 and 67 from there
 // on, of which 2 or 3 are dropped. floor(5S / 4) = S + floor(S / 4), and
 // floor(5S / 8) = floor(S / 2) + floor(S / 8) + (a carry of the two
@@ -122,14 +122,41 @@ inline constexpr std::uint64_t kEighthsRoundUp = [] {
 // and Round, on varied values, took about five times as long per
 // multiplication, most of it in Round's operand-dependent branches.)
 // Precondition: v normalised, the product in the normal range.
-inline soft::Unpacked TimesTen(soft::Unpacked v) noexcept {
+inline soft::Unpacked TimesTenPortable(soft::Unpacked v) noexcept {
   const std::uint64_t s = v.significand;
-  const bool wide = s >= kSixtySevenBitQuintuple;
   // Below 2^66 / 5, S + floor(S / 4) + 1 stays below 2^64: the largest S
   // there gives 2^64 - 1 exactly, with nothing to round.
   const std::uint64_t quarters = s + (s >> 2) + ((kQuartersRoundUp >> (s & 63)) & 1);
   const std::uint64_t eighths = (s >> 1) + (s >> 3) + ((kEighthsRoundUp >> (s & 63)) & 1);
-  return {wide ? eighths : quarters, v.exponent + (wide ? 4 : 3)};
+  const std::uint64_t wide = s >= kSixtySevenBitQuintuple ? ~std::uint64_t{0} : 0;
+  return {quarters ^ ((quarters ^ eighths) & wide), v.exponent + 3 + static_cast<std::int32_t>(wide & 1)};
+}
+
+// The same on x86-64: the bit as the carry of a bit test (which takes its
+// position modulo 64), added with the carry, and the choice as a
+// conditional move. GCC compiles the portable form with a branch on the
+// choice, which the values decide.
+inline soft::Unpacked TimesTen(soft::Unpacked v) noexcept {
+#if defined(__x86_64__)
+  const std::uint64_t s = v.significand;
+  std::uint64_t quarters = s >> 2, eighths = s >> 1;
+  std::int32_t exponent = v.exponent;
+  __asm__(
+      "btq %[s], %[quarters_up]\n\t"
+      "adcq %[s], %[quarters]\n\t"
+      "btq %[s], %[eighths_up]\n\t"
+      "adcq %[eighth], %[eighths]\n\t"
+      "cmpq %[limit], %[s]\n\t"
+      "cmovaeq %[eighths], %[quarters]\n\t"
+      "sbbl $-4, %[exponent]"  // + 4, or + 3 with the borrow of S below the limit
+      : [quarters] "+&r"(quarters), [eighths] "+&r"(eighths), [exponent] "+r"(exponent)
+      : [s] "r"(s), [eighth] "r"(s >> 3), [quarters_up] "r"(kQuartersRoundUp), [eighths_up] "r"(kEighthsRoundUp),
+        [limit] "r"(kSixtySevenBitQuintuple)
+      : "cc");
+  return {quarters, exponent};
+#else
+  return TimesTenPortable(v);
+#endif
 }
 
 // acc = acc * 10 + digit for the digits from rest on, each operation

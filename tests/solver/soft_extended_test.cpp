@@ -225,7 +225,7 @@ TEST(SoftExtended, LongMantissasMatchTheX87StepsForEveryExponentOfTheIntegerPath
 // at the largest significand below that, where the product is 2^67 - 10
 // and nothing rounds, at the ends of the binade, and for every value of
 // the six lowest bits, which decide the rounding and its ties, on both
-// sides of the switch.
+// sides of the switch; the x86-64 form and the portable one.
 TEST(SoftExtended, MultiplicationByTenWithoutAProductRoundsAsTheProduct) {
   constexpr std::uint64_t kSixtySevenBits = 14757395258967641293u;  // ceil(2^66 / 5)
   std::vector<std::uint64_t> significands = {kSixtySevenBits - 2, kSixtySevenBits - 1, kSixtySevenBits,
@@ -243,9 +243,10 @@ TEST(SoftExtended, MultiplicationByTenWithoutAProductRoundsAsTheProduct) {
   for (const std::uint64_t s : significands) {
     const Unpacked v{s, 100};
     const Unpacked expected = exact::Multiply(v, ten);
-    const Unpacked got = solver::internal::TimesTen(v);
-    ASSERT_EQ(got.significand, expected.significand) << std::hex << s;
-    ASSERT_EQ(got.exponent, expected.exponent) << std::hex << s;
+    for (const Unpacked got : {solver::internal::TimesTen(v), solver::internal::TimesTenPortable(v)}) {
+      ASSERT_EQ(got.significand, expected.significand) << std::hex << s;
+      ASSERT_EQ(got.exponent, expected.exponent) << std::hex << s;
+    }
   }
 }
 
