@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cfenv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +35,33 @@ const Case kCases[] = {
       "8.314462618"}},
 };
 
-void Solve(benchmark::State& state, bool (*solve)(const std::string_view*, std::string*), const Texts* texts) {
+// The x87 copy's time depends on the caller's exception flags: with all
+// clear, as in a fresh process (and in the program, which runs no other x87
+// arithmetic), an inexact solve clears the inexact flag it raised at the
+// end, which costs some 60 ns; with the flag already raised there is
+// nothing to clear. Every row starts from a known state: otherwise the flags
+// that the naive solve's long double arithmetic leaves raised carry over to
+// whichever row the interleaving runs next. The integer copy touches no
+// flag, so only the x87 copy gets a row of each.
+enum class CallerFlags { kClear, kInexactSet };
+
+void PrepareFlags(CallerFlags flags) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (flags == CallerFlags::kInexactSet) {
+    volatile long double one = 1, three = 3;
+    long double third = one / three;  // raises inexact on the x87 unit
+    benchmark::DoNotOptimize(third);
+  }
+}
+
+void Solve(benchmark::State& state, bool (*solve)(const std::string_view*, std::string*), const Texts* texts,
+           CallerFlags flags) {
   std::string answer;
   if (!solve(texts->data(), &answer)) {
     state.SkipWithError("the system gave a data error");
     return;
   }
+  PrepareFlags(flags);
   for (auto _ : state) {
     const bool solved = solve(texts->data(), &answer);
     benchmark::DoNotOptimize(solved);
@@ -70,9 +92,12 @@ const bool kRegistered = [] {
     const bool a = SolveX87(c.texts.data(), &x87);
     const bool b = SolveInteger(c.texts.data(), &integer);
     if (a != b || x87 != integer) std::abort();
-    benchmark::RegisterBenchmark((std::string("SolveSystem/x87/") + c.label).c_str(), Solve, SolveX87, &c.texts);
+    benchmark::RegisterBenchmark((std::string("SolveSystem/x87/") + c.label).c_str(), Solve, SolveX87, &c.texts,
+                                 CallerFlags::kClear);
+    benchmark::RegisterBenchmark((std::string("SolveSystem/x87_inexact_set/") + c.label).c_str(), Solve, SolveX87,
+                                 &c.texts, CallerFlags::kInexactSet);
     benchmark::RegisterBenchmark((std::string("SolveSystem/integer/") + c.label).c_str(), Solve, SolveInteger,
-                                 &c.texts);
+                                 &c.texts, CallerFlags::kClear);
     benchmark::RegisterBenchmark((std::string("SolveSystem/naive/") + c.label).c_str(), Naive, &c.texts);
   }
   return true;

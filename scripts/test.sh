@@ -159,7 +159,7 @@ step_benchmarks() {
   # summarize.py fails on any such row and on a report without benchmarks.
   local dir="$out/benchmarks" status=0
   mkdir -p "$dir"
-  configure_and_build tests solver_bench || return 1
+  configure_and_build tests solver_bench backend_bench flag_clearing_bench || return 1
   "$root/build/tests/bench/solver_bench" --benchmark_min_time=0.01 \
     --benchmark_out="$dir/bench.json" --benchmark_out_format=json >"$dir/bench.txt" 2>&1 || status=$?
   if [[ $status -ne 0 ]]; then
@@ -170,6 +170,19 @@ step_benchmarks() {
   python3 "$root/bench/summarize.py" "$dir/bench.json" >"$dir/bench-summary.txt" || status=$?
   grep -c '^| `' "$dir/bench-summary.txt" | sed 's/^/benchmarks: inputs timed: /'
   [[ $status -eq 0 ]] || { echo "benchmarks: FAILED (summarize.py exited with status $status)"; return 1; }
+  # The two arithmetic's copies of the solve (the binary stops when their
+  # answers differ) and the flag-clearing costs, where the x87 unit is.
+  local name
+  for name in backend_bench flag_clearing_bench; do
+    [[ -x "$root/build/tests/bench/$name" ]] || continue
+    "$root/build/tests/bench/$name" --benchmark_min_time=0.01 >"$dir/$name.txt" 2>&1 || status=$?
+    if [[ $status -ne 0 ]] || grep -q 'ERROR OCCURRED' "$dir/$name.txt"; then
+      echo "benchmarks: $name FAILED (status $status)"
+      tail -n 20 "$dir/$name.txt"
+      return 1
+    fi
+    echo "benchmarks: $name ran"
+  done
 }
 
 step_fuzz() {
