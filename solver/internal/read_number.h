@@ -241,7 +241,8 @@ inline const char* SkipDigits(const char* p, const char* end) noexcept {
 
 // acc = acc * 10 + digit for the digits from p on, as long as they stay
 // exact (see ExactDigits); where a digit could leave that range, *rest
-// points to it. Gives the end of the digits taken.
+// points to it and the digits from there on are skipped. Gives the end of
+// the digits.
 inline const char* AccumulateExactDigits(const char* p, const char* end, std::uint64_t* acc,
                                          const char** rest) noexcept {
   std::uint64_t small = *acc;
@@ -257,6 +258,7 @@ inline const char* AccumulateExactDigits(const char* p, const char* end, std::ui
   for (; p != end && IsDigit(*p); ++p) {
     if (small >= kExactLimit) {
       *rest = p;
+      p = SkipDigits(p, end);
       break;
     }
     small = small * 10 + static_cast<unsigned>(*p - '0');
@@ -310,7 +312,6 @@ struct ParsedNumber {
   std::uint64_t small = 0;
   const char* rest = nullptr;
   p = AccumulateExactDigits(p, end, &small, &rest);
-  p = SkipDigits(p, end);
   const char* const integer_end = p;
 
   // The fraction digits continue the same accumulator; only their count
@@ -323,8 +324,7 @@ struct ParsedNumber {
                                std::memcmp(p, separator.bytes, separator.size) == 0))) {
     p += separator.size;
     const char* const fraction_start = p;
-    if (rest == nullptr) p = AccumulateExactDigits(p, end, &small, &rest);
-    p = SkipDigits(p, end);
+    p = rest == nullptr ? AccumulateExactDigits(p, end, &small, &rest) : SkipDigits(p, end);
     fraction_digits = p - fraction_start;
     // "2.50": the zeros that end an exact fraction, for IntegerPathMagnitude.
     if (rest == nullptr) {
