@@ -171,7 +171,8 @@ inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* re
   // A digit, at most 9, is below half the accumulator's lowest bit from
   // 2^5 on, and then rounds away: after the first few digits past 2^64 only
   // the multiplications are left. Adding zero changes nothing; the
-  // accumulator, at least 2^64, always has the larger magnitude.
+  // accumulator, above 2^63 from its first multiplication on, always has
+  // the larger magnitude.
   for (; digits != 0 && acc.exponent < 5; ++p) {
     if (!IsDigit(*p)) continue;
     --digits;
