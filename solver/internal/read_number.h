@@ -110,9 +110,9 @@ inline constexpr std::uint64_t kEighthsRoundUp = [] {
   return bits;
 }();
 
-// One rounded multiplication by ten without a product: v = S * 2^q times ten is
-// 5S * 2^(q + 1), and 5S has 66 bits below S = 2^66 / 5 and 67 from there
-// on, of which 2 or 3 are dropped. floor(5S / 4) = S + floor(S / 4), and
+// One rounded multiplication by ten without a product: v = S * 2^q times
+// ten is 5S * 2^(q + 1), and 5S has 66 bits below S = 2^66 / 5 and 67 from
+// there on, of which 2 or 3 are dropped. floor(5S / 4) = S + floor(S / 4), and
 // floor(5S / 8) = floor(S / 2) + floor(S / 8) + (a carry of the two
 // dropped fractions); what that carry and the rounding add is 0 or 1 and
 // depends on S modulo 64 only, so it is one bit of a constant, picked by a
@@ -227,8 +227,9 @@ inline std::uint64_t EightDigitsValue(std::uint64_t w) noexcept {
 // Past the digits from p on.
 // The eight-byte loops here and in AccumulateExactDigits are marked as the
 // exception: short fields, the common case, then keep the byte loop on the
-// straight path. Unmarked, GCC laid the byte loops out of line, and "1",
-// "-12.25" and "1e-300" took 5-25 % longer than with the byte loops alone.
+// straight path. Unmarked, GCC put the eight-byte loops there instead, and
+// "1", "-12.25" and "1e-300" took 10-25 % longer than with the byte loops
+// alone.
 inline const char* SkipDigits(const char* p, const char* end) noexcept {
   if (end - p >= 8) [[unlikely]] {
     for (; end - p >= 8; p += 8) {
