@@ -32,7 +32,7 @@ std::optional<Extended> TryTextToNumber(std::string_view text, char32_t decimal_
     return soft::ToExtended(internal::IntegerPathMagnitude(number.small, e, number.fraction_zeros), number.negative);
   }
   if (number.LongIntegerPath()) {
-    return soft::ToExtended(internal::LongIntegerPathMagnitude(number.small, number.rest, number.end, e),
+    return soft::ToExtended(internal::LongIntegerPathMagnitude(number.small, number.rest, number.rest_digits, e),
                             number.negative);
   }
   FloatingPointScope scope;

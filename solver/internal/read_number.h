@@ -80,55 +80,109 @@ inline bool OnLongIntegerPath(const char* rest, const char* end, std::int32_t de
   return end - rest <= kLongMantissaLimit && decimal_exponent > -512 && decimal_exponent < 512;
 }
 
-// Two rounded multiplications by ten as one step, for the accumulator's
-// dependency chain: v * 10 rounds to (P + d) * 2^q, where P = S * 10 is
-// exact and d is what the rounding to 64 bits added; that times ten is
-// exactly S * 100 + 10 * d, which the second multiplication rounds. d
-// depends only on the low bits of P, so it is found beside the product
-// S * 100 instead of after the first rounding.
-// Precondition: v normalised, both products in the normal range.
-inline soft::Unpacked TimesTenTwice(soft::Unpacked v) noexcept {
+// From this significand on, 5S has 67 bits (66 below): ceil(2^66 / 5).
+inline constexpr std::uint64_t kSixtySevenBitQuintuple = 14757395258967641293u;
+
+// Bit r: what rounding 5S / 4 to an integer adds to S + floor(S / 4) when
+// S = r modulo 64 (S < 2^66 / 5). S - r is a multiple of 64, so 5(S - r) / 4
+// is an even integer: the fraction and the parity are those of 5r / 4.
+inline constexpr std::uint64_t kQuartersRoundUp = [] {
+  std::uint64_t bits = 0;
+  for (std::uint64_t r = 0; r < 64; ++r) {
+    const std::uint64_t kept = 5 * r / 4, rest = 5 * r % 4;
+    if (rest > 2 || (rest == 2 && kept % 2 != 0)) bits |= std::uint64_t{1} << r;
+  }
+  return bits;
+}();
+
+// Bit r: what floor(5S / 8) rounded to nearest, ties to even, adds to
+// floor(S / 2) + floor(S / 8) when S = r modulo 64; 5(S - r) / 8 and
+// (S - r) / 2 + (S - r) / 8 are the same even integer.
+inline constexpr std::uint64_t kEighthsRoundUp = [] {
+  std::uint64_t bits = 0;
+  for (std::uint64_t r = 0; r < 64; ++r) {
+    const std::uint64_t kept = 5 * r / 8, rest = 5 * r % 8;
+    const std::uint64_t rounded = kept + (rest > 4 || (rest == 4 && kept % 2 != 0) ? 1 : 0);
+    const std::uint64_t added = rounded - (r / 2 + r / 8);
+    if (added > 1) throw "more than one bit to add";  // not a constant expression: fails the build
+    bits |= added << r;
+  }
+  return bits;
+}();
+
+// One rounded multiplication by ten without a product: v = S * 2^q times
+// ten is 5S * 2^(q + 1), and 5S has 66 bits below S = 2^66 / 5 and 67 from
+// there on, of which 2 or 3 are dropped. floor(5S / 4) = S + floor(S / 4), and
+// floor(5S / 8) = floor(S / 2) + floor(S / 8) + (a carry of the two
+// dropped fractions); what that carry and the rounding add is 0 or 1 and
+// depends on S modulo 64 only, so it is one bit of a constant, picked by a
+// shift by S. Both candidates are computed and one chosen without a branch:
+// which one depends on the value, and the accumulator's dependency chain is
+// then a shift, an addition and the choice. (A chain of 128-bit products
+// and Round, on varied values, took about five times as long per
+// multiplication, most of it in Round's operand-dependent branches.)
+// Precondition: v normalised, the product in the normal range.
+inline soft::Unpacked TimesTenPortable(soft::Unpacked v) noexcept {
   const std::uint64_t s = v.significand;
-  // P has 68 bits from S >= 2^67 / 10 on, 67 below; 4 or 3 are dropped.
-  const int dropped_bits = s >= 14757395258967641293u ? 4 : 3;
-  const std::uint64_t p_low = s * 10;  // P modulo 2^64
-  const std::uint64_t dropped = p_low & ((std::uint64_t{1} << dropped_bits) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
-  const bool up = dropped > half || (dropped == half && ((p_low >> dropped_bits) & 1) != 0);
-  // 10 * d, between -80 and 80, as a two's complement word.
-  const std::uint64_t ten_d = 10 * (up ? (std::uint64_t{1} << dropped_bits) - dropped : 0 - dropped);
-  const soft::Wide q = soft::MultiplyWide(s, 100);
-  const std::uint64_t low = q.low + ten_d;
-  // The carry of a positive 10 * d, the borrow of a negative one.
-  const std::uint64_t high = up ? q.high + (low < q.low ? 1 : 0) : q.high - (low > q.low ? 1 : 0);
-  return soft::Round(high, low, v.exponent, soft::kNoQuantumLimit);
+  // Below 2^66 / 5, S + floor(S / 4) + 1 stays below 2^64: the largest S
+  // there gives 2^64 - 1 exactly, with nothing to round.
+  const std::uint64_t quarters = s + (s >> 2) + ((kQuartersRoundUp >> (s & 63)) & 1);
+  const std::uint64_t eighths = (s >> 1) + (s >> 3) + ((kEighthsRoundUp >> (s & 63)) & 1);
+  const std::uint64_t wide = s >= kSixtySevenBitQuintuple ? ~std::uint64_t{0} : 0;
+  return {quarters ^ ((quarters ^ eighths) & wide), v.exponent + 3 + static_cast<std::int32_t>(wide & 1)};
 }
 
-// acc = acc * 10 + digit for the digits from rest to end, each operation
+// The same on x86-64: the bit as the carry of a bit test (which takes its
+// position modulo 64), added with the carry, and the choice as a
+// conditional move. GCC compiles the portable form with a branch on the
+// choice, which the values decide.
+inline soft::Unpacked TimesTen(soft::Unpacked v) noexcept {
+#if defined(__x86_64__)
+  const std::uint64_t s = v.significand;
+  std::uint64_t quarters = s >> 2, eighths = s >> 1;
+  std::int32_t exponent = v.exponent;
+  __asm__(
+      "btq %[s], %[quarters_up]\n\t"
+      "adcq %[s], %[quarters]\n\t"
+      "btq %[s], %[eighths_up]\n\t"
+      "adcq %[eighth], %[eighths]\n\t"
+      "cmpq %[limit], %[s]\n\t"
+      "cmovaeq %[eighths], %[quarters]\n\t"
+      "sbbl $-4, %[exponent]"  // + 4, or + 3 with the borrow of S below the limit
+      : [quarters] "+&r"(quarters), [eighths] "+&r"(eighths), [exponent] "+r"(exponent)
+      : [s] "r"(s), [eighth] "r"(s >> 3), [quarters_up] "r"(kQuartersRoundUp), [eighths_up] "r"(kEighthsRoundUp),
+        [limit] "r"(kSixtySevenBitQuintuple)
+      : "cc");
+  return {quarters, exponent};
+#else
+  return TimesTenPortable(v);
+#endif
+}
+
+// acc = acc * 10 + digit for the digits from rest on, each operation
 // rounded to 64 bits as the Extended operations round it, starting from the
-// exact part. Skips the separator as ExtendedMantissa does.
+// exact part. Skips the separator as ExtendedMantissa does; digits is the
+// number of digits from rest on, the separator not counted.
 // Precondition: exact nonzero (it reached the limit of ExactDigits) and
 // OnLongIntegerPath.
-inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* rest, const char* end) noexcept {
-  constexpr soft::Unpacked kTen = soft::FromInteger(10);
+inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* rest, std::int64_t digits) noexcept {
   soft::Unpacked acc = soft::FromInteger(exact);
   const char* p = rest;
   // A digit, at most 9, is below half the accumulator's lowest bit from
   // 2^5 on, and then rounds away: after the first few digits past 2^64 only
   // the multiplications are left. Adding zero changes nothing; the
-  // accumulator, at least 2^64, always has the larger magnitude.
-  for (; p != end && acc.exponent < 5; ++p) {
+  // accumulator, above 2^63 from its first multiplication on, always has
+  // the larger magnitude.
+  for (; digits != 0 && acc.exponent < 5; ++p) {
     if (!IsDigit(*p)) continue;
-    acc = soft::Multiply(acc, kTen);
+    --digits;
+    acc = TimesTen(acc);
     const auto d = static_cast<std::uint64_t>(*p - '0');
     if (acc.exponent < 5 && d != 0) {
       acc = soft::AddMagnitudes(acc, soft::FromInteger(d), false, soft::kNoQuantumLimit);
     }
   }
-  std::ptrdiff_t multiplications = 0;
-  for (; p != end; ++p) multiplications += IsDigit(*p) ? 1 : 0;
-  for (; multiplications >= 2; multiplications -= 2) acc = TimesTenTwice(acc);
-  if (multiplications != 0) acc = soft::Multiply(acc, kTen);
+  for (; digits != 0; --digits) acc = TimesTen(acc);
   return acc;
 }
 
@@ -136,8 +190,83 @@ inline soft::Unpacked AccumulateLongMantissa(std::uint64_t exact, const char* re
 // line so that the short texts' parsing loop is compiled without it.
 // Precondition: as AccumulateLongMantissa.
 [[gnu::noinline]] inline soft::Unpacked LongIntegerPathMagnitude(std::uint64_t exact, const char* rest,
-                                                                 const char* end, std::int32_t e) noexcept {
-  return soft::ScaleByPowerOfTen(AccumulateLongMantissa(exact, rest, end), e);
+                                                                 std::int64_t digits, std::int32_t e) noexcept {
+  return soft::ScaleByPowerOfTen(AccumulateLongMantissa(exact, rest, digits), e);
+}
+
+// Eight bytes of text as one word, the first byte lowest.
+inline std::uint64_t LoadEightBytes(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// Nonzero in each byte of w that is not a digit, zero in each digit below
+// the first such byte. A byte is a digit when its high half is 3 and
+// adding 6 leaves it 3. Only a byte of FA or more carries into the next one
+// when 6 is added, and such a byte is itself marked: what is above it may
+// be wrong, what is below it is not.
+inline std::uint64_t NonDigitBytes(std::uint64_t w) noexcept {
+  const std::uint64_t high_halves = 0xF0 * kEachByte, threes = 0x30 * kEachByte;
+  return ((w & high_halves) ^ threes) | (((w + 6 * kEachByte) & high_halves) ^ threes);
+}
+
+// The value of eight digits, the first one the most significant, in three
+// lane-wise steps: neighbouring bytes to pairs (d * 10 + next, in the even
+// bytes), pairs to fours in 16-bit lanes, fours to the eight.
+inline std::uint64_t EightDigitsValue(std::uint64_t w) noexcept {
+  w -= 0x30 * kEachByte;
+  w = ((w * 10) + (w >> 8)) & 0x00FF00FF00FF00FFu;
+  w = ((w * 100) + (w >> 16)) & 0x0000FFFF0000FFFFu;
+  return (w & 0xFFFFFFFFu) * 10000 + (w >> 32);
+}
+
+// Past the digits from p on.
+// The eight-byte loops here and in AccumulateExactDigits are marked as the
+// exception: short fields, the common case, then keep the byte loop on the
+// straight path. Unmarked, GCC put the eight-byte loops there instead, and
+// "1", "-12.25" and "1e-300" took 10-25 % longer than with the byte loops
+// alone.
+inline const char* SkipDigits(const char* p, const char* end) noexcept {
+  if (end - p >= 8) [[unlikely]] {
+    for (; end - p >= 8; p += 8) {
+      const std::uint64_t marks = NonDigitBytes(LoadEightBytes(p));
+      if (marks != 0) return p + std::countr_zero(marks) / 8;
+    }
+  }
+  while (p != end && IsDigit(*p)) ++p;
+  return p;
+}
+
+// acc = acc * 10 + digit for the digits from p on, as long as they stay
+// exact (see ExactDigits); where a digit could leave that range, *rest
+// points to it and the digits from there on are skipped. Gives the end of
+// the digits.
+inline const char* AccumulateExactDigits(const char* p, const char* end, std::uint64_t* acc,
+                                         const char** rest) noexcept {
+  std::uint64_t small = *acc;
+  // Below 10^11 eight more digits stay below 10^19, with every value on the
+  // way below 10^18, under the limit: the byte loop would take all eight.
+  if (end - p >= 8) [[unlikely]] {
+    for (; end - p >= 8 && small < 100000000000u; p += 8) {
+      const std::uint64_t w = LoadEightBytes(p);
+      if (NonDigitBytes(w) != 0) break;
+      small = small * 100000000 + EightDigitsValue(w);
+    }
+  }
+  for (; p != end && IsDigit(*p); ++p) {
+    if (small >= kExactLimit) {
+      *rest = p;
+      p = SkipDigits(p, end);
+      break;
+    }
+    small = small * 10 + static_cast<unsigned>(*p - '0');
+  }
+  *acc = small;
+  return p;
 }
 
 // The mantissa's digits are acc = acc * 10 + digit, each operation rounded
@@ -153,6 +282,7 @@ struct ParsedNumber {
   std::int32_t fraction_zeros = 0;    // zero digits that end the fraction, when exact
   const char* rest = nullptr;         // first digit not in small; nullptr when none is left over
   const char* end = nullptr;          // one past the mantissa; nullptr with rest
+  std::int64_t rest_digits = 0;       // digits from rest to end, the separator not counted
 
   bool exact() const noexcept { return rest == nullptr; }
   // The integer path applies: an exact mantissa, and either zero (which
@@ -166,7 +296,7 @@ struct ParsedNumber {
 // The accepted form: blank* [+|-] digit* [separator digit*]
 // [(E|e) [+|-] digit*] blank*, with a digit or the separator in the mantissa.
 // Integer work only: no floating-point operation, no scope needed.
-inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber* out) noexcept {
+[[gnu::always_inline]] inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber* out) noexcept {
   const char* p = text.data();
   const char* const end = p + text.size();
 
@@ -183,14 +313,8 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   const char* const mantissa_start = p;
   std::uint64_t small = 0;
   const char* rest = nullptr;
-  for (; p != end && IsDigit(*p); ++p) {
-    if (small >= kExactLimit) {
-      rest = p;
-      break;
-    }
-    small = small * 10 + static_cast<unsigned>(*p - '0');
-  }
-  while (p != end && IsDigit(*p)) ++p;
+  p = AccumulateExactDigits(p, end, &small, &rest);
+  const char* const integer_end = p;
 
   // The fraction digits continue the same accumulator; only their count
   // matters for the exponent. 64 bits: a field has no length limit.
@@ -202,16 +326,7 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
                                std::memcmp(p, separator.bytes, separator.size) == 0))) {
     p += separator.size;
     const char* const fraction_start = p;
-    if (rest == nullptr) {
-      for (; p != end && IsDigit(*p); ++p) {
-        if (small >= kExactLimit) {
-          rest = p;
-          break;
-        }
-        small = small * 10 + static_cast<unsigned>(*p - '0');
-      }
-    }
-    while (p != end && IsDigit(*p)) ++p;
+    p = rest == nullptr ? AccumulateExactDigits(p, end, &small, &rest) : SkipDigits(p, end);
     fraction_digits = p - fraction_start;
     // "2.50": the zeros that end an exact fraction, for IntegerPathMagnitude.
     if (rest == nullptr) {
@@ -254,6 +369,12 @@ inline bool Parse(std::string_view text, const Utf8Char& separator, ParsedNumber
   out->fraction_zeros = fraction_zeros;
   out->rest = rest;
   out->end = rest == nullptr ? nullptr : mantissa_end;
+  if (rest != nullptr) {
+    // The separator lies between rest and the mantissa's end when rest is
+    // in the integer digits and a fraction follows them.
+    const bool separator_in_rest = rest < integer_end && mantissa_end != integer_end;
+    out->rest_digits = (mantissa_end - rest) - (separator_in_rest ? static_cast<std::ptrdiff_t>(separator.size) : 0);
+  }
   return true;
 }
 
@@ -369,7 +490,8 @@ inline std::optional<double> RoundExtendedPath(const std::optional<Extended>& va
     return RoundIntegerPath(IntegerPathMagnitude(number.small, e, number.fraction_zeros), number.negative);
   }
   if (number.LongIntegerPath()) {
-    return RoundIntegerPath(LongIntegerPathMagnitude(number.small, number.rest, number.end, e), number.negative);
+    return RoundIntegerPath(LongIntegerPathMagnitude(number.small, number.rest, number.rest_digits, e),
+                            number.negative);
   }
   const double value = ExtendedPathCoefficient(number.small, number.rest, number.end, e, number.negative);
   if (IsInfinite(value)) return std::nullopt;

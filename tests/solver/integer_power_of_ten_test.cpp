@@ -209,8 +209,8 @@ TEST(SoftExtended, LongMantissasMatchTheX87StepsForEveryExponentOfTheIntegerPath
       if (!number.LongIntegerPath()) continue;  // the exact part took it all, or the fraction moved e out
       const std::optional<Extended> expected = solver::internal::ExtendedPathValue(number);
       ASSERT_TRUE(expected) << text;
-      const Extended got = Pack(solver::internal::LongIntegerPathMagnitude(number.small, number.rest, number.end,
-                                                                           number.decimal_exponent));
+      const Extended got = Pack(solver::internal::LongIntegerPathMagnitude(
+          number.small, number.rest, number.rest_digits, number.decimal_exponent));
       ASSERT_EQ(BitsOf(got), BitsOf(*expected)) << text;
       ++compared;
     }
@@ -219,27 +219,34 @@ TEST(SoftExtended, LongMantissasMatchTheX87StepsForEveryExponentOfTheIntegerPath
   std::cout << "[          ] compared " << compared << " long mantissas\n";
 }
 
-// The two multiplications by ten of the long mantissas taken as one step:
-// the same bits as two rounded steps, where the product goes from 67 to 68
-// bits (S * 10 = 2^67 lies between these significands), where it carries,
-// and on ties.
-TEST(SoftExtended, TwoMultiplicationsByTenInOneStepRoundAsTwo) {
-  constexpr std::uint64_t kSixtyEightBits = 14757395258967641293u;  // ceil(2^67 / 10)
-  std::vector<std::uint64_t> significands = {kSixtyEightBits - 1, kSixtyEightBits, kSixtyEightBits + 1,
-                                             ~std::uint64_t{0}, std::uint64_t{1} << 63};
+// The multiplication by ten of the long mantissas, taken from shifts and a
+// bit of a constant instead of a product: the same bits as the rounded
+// product, where 5S goes from 66 to 67 bits (between these significands),
+// at the largest significand below that, where the product is 2^67 - 10
+// and nothing rounds, at the ends of the binade, and for every value of
+// the six lowest bits, which decide the rounding and its ties, on both
+// sides of the switch; the x86-64 form and the portable one.
+TEST(SoftExtended, MultiplicationByTenWithoutAProductRoundsAsTheProduct) {
+  constexpr std::uint64_t kSixtySevenBits = 14757395258967641293u;  // ceil(2^66 / 5)
+  std::vector<std::uint64_t> significands = {kSixtySevenBits - 2, kSixtySevenBits - 1, kSixtySevenBits,
+                                             kSixtySevenBits + 1, ~std::uint64_t{0},   std::uint64_t{1} << 63};
   std::mt19937_64 rng(10);
   for (int i = 0; i < 200000; ++i) {
     std::uint64_t s = InterestingSignificand(rng);
-    if (i % 3 == 0) s = (s & ~std::uint64_t{0xF}) | (rng() % 16);  // every pattern of the dropped bits
+    if (i % 3 == 0) s = (s & ~std::uint64_t{0x3F}) | (rng() % 64);
     significands.push_back(s);
+  }
+  for (const std::uint64_t base : {std::uint64_t{0x9000000000000000u}, std::uint64_t{0xF000000000000000u}}) {
+    for (std::uint64_t low = 0; low < 64; ++low) significands.push_back(base | low);
   }
   const Unpacked ten = solver::soft::FromInteger(10);
   for (const std::uint64_t s : significands) {
     const Unpacked v{s, 100};
-    const Unpacked twice = exact::Multiply(exact::Multiply(v, ten), ten);
-    const Unpacked once = solver::internal::TimesTenTwice(v);
-    ASSERT_EQ(once.significand, twice.significand) << std::hex << s;
-    ASSERT_EQ(once.exponent, twice.exponent) << std::hex << s;
+    const Unpacked expected = exact::Multiply(v, ten);
+    for (const Unpacked got : {solver::internal::TimesTen(v), solver::internal::TimesTenPortable(v)}) {
+      ASSERT_EQ(got.significand, expected.significand) << std::hex << s;
+      ASSERT_EQ(got.exponent, expected.exponent) << std::hex << s;
+    }
   }
 }
 

@@ -6,12 +6,17 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <iostream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fp_test_support.h"
+#include "solver/internal/floating_point_scope.h"
+#include "solver/internal/power_of_ten.h"
 
 namespace {
 
@@ -335,6 +340,98 @@ TEST(TextToNumberTest, StopsAtTheEndOfTheView) {
       EXPECT_EQ(BitsOf(*value), *c.value);
     }
   }
+}
+
+// Fault: digits taken several bytes at a time from beyond the view, in the
+// exact part or past it.
+TEST(TextToNumberTest, ReadsLongFieldsOnlyWithinTheView) {
+  struct Case {
+    const char* name;
+    std::string buffer;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"integer digits after ten", "12345678901234567890", 10},
+      {"fraction digits after nine", "0.123456789012345678", 11},
+      {"digits past 2^64 after the view", "1234567890123456789012345678901234567890", 25},
+      {"a separator and fraction after long integer digits", "123456789012345678901234.5678", 24},
+      {"fraction digits after a long fraction", "1.23456789012345678901234567890", 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<solver::Extended> value =
+        solver::TryTextToNumber(std::string_view(c.buffer.data(), c.length), U'.');
+    const std::optional<ExtendedBits> alone = Read(c.buffer.substr(0, c.length), U'.');
+    ASSERT_TRUE(value.has_value());
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(BitsOf(*value), *alone);
+  }
+}
+
+// The reading as it is defined, with no shortcut: acc = acc * 10 + digit for
+// every digit, each operation rounded, then the scaling by the exponent less
+// the number of fraction digits, then the sign.
+ExtendedBits DigitByDigit(const std::string& digits, std::int64_t fraction_digits, std::int32_t exponent,
+                          bool negative) {
+  solver::FloatingPointScope scope;
+  solver::Extended acc = 0;
+  for (const char c : digits) {
+    acc = acc * 10;
+    acc = acc + static_cast<solver::Extended>(c - '0');
+  }
+  const solver::ScaledValue scaled =
+      solver::ScaleByPowerOfTen(acc, exponent - static_cast<std::int32_t>(fraction_digits));
+  return BitsOf(negative ? -scaled.value : scaled.value);
+}
+
+// Fault: the integer shortcuts of long mantissas (digits checked and taken
+// eight bytes at a time, the digits past 2^64 multiplied without a product,
+// the separator skipped by count) away from the plain steps anywhere: at
+// every length and position of the separator, on runs of nines and zeros
+// that carry, on eights that tie, and at 2^64, where the first rounded
+// steps are decided.
+TEST(TextToNumberTest, LongMantissasGiveTheValueOfThePlainSteps) {
+  std::mt19937_64 rng(20261225);
+  struct Separator {
+    char32_t code;
+    const char* bytes;
+  };
+  const Separator separators[] = {{U'.', "."}, {U',', ","}, {U'\u066B', "\xD9\xAB"}};
+  // Digit strings at 2^64 and 2^65, whose next digits tie or carry.
+  const char* const boundaries[] = {"1844674407370955161", "18446744073709551615", "18446744073709551616",
+                                    "3689348814741910323", "36893488147419103231", "1844674407370955"};
+  long compared = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int style = static_cast<int>(rng() % 6);
+    const std::size_t count = i % 5 == 0 ? 1 + rng() % 19 : 20 + rng() % 41;
+    std::string digits = style == 5 ? boundaries[rng() % std::size(boundaries)] : "";
+    if (style == 4) digits.append(1 + rng() % 12, '0');  // leading zeros
+    while (digits.size() < count) {
+      const auto r = static_cast<int>(rng() % 10);
+      digits += static_cast<char>('0' + (style == 0 ? 9 : style == 1 ? (r < 5 ? 0 : 8) : style == 2 ? (r < 5 ? 0 : 5) : r));
+    }
+    const Separator& separator = separators[rng() % std::size(separators)];
+    const bool with_fraction = rng() % 3 != 0;
+    const std::size_t point = with_fraction ? rng() % (digits.size() + 1) : digits.size();
+    const bool with_exponent = rng() % 3 != 0;
+    const auto exponent = with_exponent ? static_cast<std::int32_t>(rng() % 801) - 400 : 0;
+    const bool negative = rng() % 2 == 0;
+
+    std::string text(rng() % 4 == 0 ? 1 + rng() % 3 : 0, ' ');
+    text += negative ? "-" : rng() % 2 == 0 ? "+" : "";
+    text += digits.substr(0, point);
+    if (with_fraction) text += separator.bytes;
+    text += digits.substr(point);
+    if (with_exponent) text += (rng() % 2 == 0 ? "e" : "E") + std::to_string(exponent);
+    text.append(rng() % 4 == 0 ? 1 + rng() % 3 : 0, ' ');
+
+    const std::optional<ExtendedBits> got = Read(text, separator.code);
+    ASSERT_TRUE(got.has_value()) << Printable(text);
+    const auto fraction_digits = static_cast<std::int64_t>(digits.size() - point);
+    ASSERT_EQ(*got, DigitByDigit(digits, fraction_digits, exponent, negative)) << Printable(text);
+    ++compared;
+  }
+  std::cout << "[          ] compared " << compared << " texts\n";
 }
 
 // Fault: a message built with the text as a format, trimmed, or re-encoded.
