@@ -274,6 +274,13 @@ fi
 
 stop_window
 if [[ -z $window_pid ]]; then pass "Alt+F4 ends the program"; else fail "Alt+F4 ends the program"; fi
+# The next start must find the new symbol whatever the timing. Left
+# running, the wineserver stops by itself a few seconds after its last
+# process, saving the registry, and a start right after the window ended
+# once read the old symbol on a loaded machine. Stopped here, as before the
+# starts below, it has saved the registry before the new start's server
+# loads it.
+end_wine_prefix
 
 # solve_with SEPARATOR: 2x = 3, y = 1, z = 1, typed into a new start; the
 # answer must read and write with SEPARATOR.
