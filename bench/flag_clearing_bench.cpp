@@ -65,23 +65,31 @@ void FnstenvFldenv(benchmark::State& state) {
   }
 }
 
-void Frstor(benchmark::State& state) {
-  alignas(16) static unsigned char area[108];
-  __asm__ volatile("fnclex\n\tfnsave %0\n\tfrstor %0" : "+m"(area) : : "memory");
+// A saved state put back after each division, whole: saved once (with the
+// flags clear), loaded after every division.
+struct X87Area {
+  alignas(16) unsigned char bytes[108];
+};
+struct FxArea {
+  alignas(16) unsigned char bytes[512];
+};
+void Save(X87Area& a) { __asm__ volatile("fnclex\n\tfnsave %0\n\tfrstor %0" : "+m"(a.bytes) : : "memory"); }
+void Restore(const X87Area& a) { __asm__ volatile("frstor %0" : : "m"(a.bytes) : "memory"); }
+void Save(FxArea& a) { __asm__ volatile("fnclex\n\tfxsave %0" : "=m"(a.bytes) : : "memory"); }
+void Restore(const FxArea& a) { __asm__ volatile("fxrstor %0" : : "m"(a.bytes) : "memory"); }
+
+template <typename Area>
+void RestoreSaved(benchmark::State& state) {
+  static Area area;
+  Save(area);
   for (auto _ : state) {
     InexactDivision();
-    __asm__ volatile("frstor %0" : : "m"(area) : "memory");
+    Restore(area);
   }
 }
 
-void Fxrstor(benchmark::State& state) {
-  alignas(16) static unsigned char area[512];
-  __asm__ volatile("fnclex\n\tfxsave %0" : "=m"(area) : : "memory");
-  for (auto _ : state) {
-    InexactDivision();
-    __asm__ volatile("fxrstor %0" : : "m"(area) : "memory");
-  }
-}
+void Frstor(benchmark::State& state) { RestoreSaved<X87Area>(state); }
+void Fxrstor(benchmark::State& state) { RestoreSaved<FxArea>(state); }
 
 BENCHMARK(DivisionAlone);
 BENCHMARK(Fnclex);
