@@ -132,54 +132,40 @@ red_pixels() {
     awk -F'[(),]+' 'NR > 1 && $3 + 0 >= 200 && $4 + 0 <= 90 && $5 + 0 <= 90 { n++ } END { print n + 0 }'
 }
 
-# await_pixel X Y RRGGBB: shoots until the pixel at X, Y is that colour; the
-# shot stays in $xvfb_work/shot.png. A mapped window is not yet a painted
-# one: this is how a script knows the first frame is on the screen.
-await_pixel() {
-  local deadline=$((SECONDS + window_deadline)) seen
-  while :; do
-    shoot
-    seen=$(pixel "$1" "$2")
-    [[ $seen == "$3" ]] && return 0
+# poll CHECK REPORT ARG...: runs CHECK ARG... every 50 ms until it succeeds;
+# once window_deadline seconds have passed, REPORT ARG... says on stderr
+# what was seen instead, and poll fails.
+poll() {
+  local check=$1 report=$2 deadline=$((SECONDS + window_deadline))
+  shift 2
+  until "$check" "$@"; do
     if ((SECONDS >= deadline)); then
-      echo "the pixel at $1,$2 is #$seen, not #$3, after $window_deadline s" >&2
+      "$report" "$@" >&2
       return 1
     fi
     sleep 0.05
   done
 }
+
+# await_pixel X Y RRGGBB: shoots until the pixel at X, Y is that colour; the
+# shot stays in $xvfb_work/shot.png, and seen holds the colour last seen. A
+# mapped window is not yet a painted one: this is how a script knows the
+# first frame is on the screen.
+pixel_is() { shoot && seen=$(pixel "$1" "$2") && [[ $seen == "$3" ]]; }
+pixel_report() { echo "the pixel at $1,$2 is #$seen, not #$3, after $window_deadline s"; }
+await_pixel() { poll pixel_is pixel_report "$@"; }
 
 # await_red_pixels MIN X Y W H: shoots until the area holds more than MIN
 # red pixels; sets red to the count of the last shot, which stays.
-await_red_pixels() {
-  local min=$1 deadline=$((SECONDS + window_deadline))
-  shift
-  while :; do
-    shoot
-    red=$(red_pixels "$@")
-    ((red > min)) && return 0
-    if ((SECONDS >= deadline)); then
-      echo "$red red pixels in $3 x $4 at $1,$2 after $window_deadline s" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-}
+red_pixels_above() { shoot && red=$(red_pixels "$2" "$3" "$4" "$5") && ((red > $1)); }
+red_pixels_report() { echo "$red red pixels in $4 x $5 at $2,$3 after $window_deadline s"; }
+await_red_pixels() { poll red_pixels_above red_pixels_report "$@"; }
 
 # await_focus WINDOW: until WINDOW has the keyboard focus, so that the keys
 # sent next go to it.
-await_focus() {
-  local deadline=$((SECONDS + window_deadline)) focus
-  while :; do
-    focus=$(xdotool getwindowfocus 2>/dev/null || true)
-    [[ $focus == "$1" ]] && return 0
-    if ((SECONDS >= deadline)); then
-      echo "window $1 does not have the focus after $window_deadline s (window ${focus:-none} has it)" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-}
+focus_is() { focus=$(xdotool getwindowfocus 2>/dev/null || true) && [[ $focus == "$1" ]]; }
+focus_report() { echo "window $1 does not have the focus after $window_deadline s (window ${focus:-none} has it)"; }
+await_focus() { poll focus_is focus_report "$@"; }
 
 # stop_processes PID...: ends each of the given processes and waits for it;
 # empty arguments (a process not started yet) are skipped. For the scripts'

@@ -171,10 +171,9 @@ step_benchmarks() {
   grep -c '^| `' "$dir/bench-summary.txt" | sed 's/^/benchmarks: inputs timed: /'
   [[ $status -eq 0 ]] || { echo "benchmarks: FAILED (summarize.py exited with status $status)"; return 1; }
   # The two arithmetic's copies of the solve (the binary stops when their
-  # answers differ) and the flag-clearing costs, where the x87 unit is.
+  # answers differ) and the flag-clearing costs.
   local name
   for name in backend_bench flag_clearing_bench; do
-    [[ -x "$root/build/tests/bench/$name" ]] || continue
     "$root/build/tests/bench/$name" --benchmark_min_time=0.01 >"$dir/$name.txt" 2>&1 || status=$?
     if [[ $status -ne 0 ]] || grep -q 'ERROR OCCURRED' "$dir/$name.txt"; then
       echo "benchmarks: $name FAILED (status $status)"
