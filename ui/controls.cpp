@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+
+#include "form/click.h"
 
 namespace ui {
 
@@ -90,17 +93,13 @@ int WrappingLabel::LineWidth(const QString& line) const {
 }
 
 QStringList WrappingLabel::LayOut(int wrap_width) const {
-  const QString caption = text();
+  // The line ends as every front end takes them (CR, LF, CR LF); they are
+  // single bytes in UTF-8, so the text splits there.
+  const QByteArray caption = text().toUtf8();
   QStringList paragraphs;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    const QChar c = caption[i];
-    if (c != u'\r' && c != u'\n') continue;
-    paragraphs << caption.mid(start, i - start);
-    if (c == u'\r' && i + 1 < caption.size() && caption[i + 1] == u'\n') ++i;
-    start = i + 1;
+  for (const std::string_view line : form::Lines({caption.constData(), static_cast<std::size_t>(caption.size())})) {
+    paragraphs << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
   }
-  paragraphs << caption.mid(start);
 
   if (!wordWrap()) return paragraphs;
   QStringList lines;
